@@ -8,3 +8,10 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int,
                                                  const std::vector<std::string>&) {
   return 0;
 }
+
+// Generation needs a connected generation server, which never happens yet.
+std::vector<UKernel::FStruc> TransferEngine::getGeneratedWord(const std::string&,
+                                                              const std::string&,
+                                                              const UKernel::FStruc&) {
+  return {};
+}

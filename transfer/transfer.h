@@ -14,6 +14,7 @@
 #include "transfer/Constituent.h"
 #include "transfer/LatticeArc.h"
 #include "transfer/TRule.h"
+#include "transfer/TransferCall.h"
 #include "transfer/UnicodeTools.h"
 
 // The translation engine as one object: its loaded rules, the chart of the
@@ -180,6 +181,108 @@ class TransferEngine {
   bool predictArc(unsigned group, int key);
   void advanceArc(unsigned arc, int key, int position);
   void sortArcsBySkips();
+
+  // --- Transfer and generation ---
+  // Translates chart constituent `startconst`: walks its parse trees and the
+  // transfer rules of their groups, and appends what the lexical stage
+  // produces to the outputs (cleared first). `prefixes` gains one empty
+  // prefix when it is empty. Returns the number of translations (or lattice
+  // lines) produced.
+  int transfer(int startconst, std::vector<std::string>& translations,
+               std::vector<std::string>& target_fstructs,
+               std::vector<std::vector<std::string>>& target_wordfss,
+               std::vector<std::string>& traces, std::vector<std::string>& sourcetexts,
+               std::vector<std::string>& prefixes);
+  // Shorter forms: outputs they do not take are made for the call and
+  // dropped; every form without prefixes passes one empty prefix.
+  int transfer(int startconst, std::vector<std::string>& translations);
+  int transfer(int startconst, std::vector<std::string>& translations,
+               std::vector<std::string>& traces);
+  int transfer(int startconst, std::vector<std::string>& translations,
+               std::vector<std::string>& traces, std::vector<std::string>& sourcetexts);
+  int transfer(int startconst, std::vector<std::string>& translations,
+               std::vector<std::string>& target_fstructs,
+               std::vector<std::vector<std::string>>& target_wordfss);
+  int transfer(int startconst, std::vector<std::string>& translations,
+               std::vector<std::string>& target_fstructs,
+               std::vector<std::vector<std::string>>& target_wordfss,
+               std::vector<std::string>& traces);
+  int transfer(int startconst, std::vector<std::string>& translations,
+               std::vector<std::string>& target_fstructs,
+               std::vector<std::vector<std::string>>& target_wordfss,
+               std::vector<std::string>& traces, std::vector<std::string>& sourcetexts);
+  // Starts at `topparse`.
+  int transfer(std::vector<std::string>& translations, std::vector<std::string>& target_fstructs,
+               std::vector<std::vector<std::string>>& target_wordfss);
+  int transferContext(int startconst, std::vector<std::string>& translations,
+                      std::vector<std::string>& prefixes);
+  // The tree path of a constituent under the current arc choices.
+  std::string buildParsePath(int constituent);
+  // Source structures of a subtree under the current arc choices; a failed
+  // parse equation clears `builtfs`. Nothing is stored in treefs.
+  UKernel::FStruc buildFS(int constituent);
+  UKernel::FStruc buildFS(const std::vector<std::string>& patharray, unsigned& counter);
+  // Order every constituent's arcs by score and keep the first `parseprune`.
+  void sortRuleApplication();
+  void sortRuleApplicationInContext();
+  // The number of parse trees below a constituent; 0 for -1.
+  int countParses(int constituent);
+
+  // --- Lexical transfer and target assembly ---
+  // The lexical stage of one complete transfer tree: candidates for the
+  // leaves `call.tlex`, their combinations, the fill and constraint passes
+  // and the output of each combination that holds. Clears `call.found` when
+  // a leaf has no candidate.
+  void lexicalStage(TransferCall& call);
+  // Translation of a start constituent without arcs (one lexical entry
+  // covering the input). Returns call.totalTranslations.
+  int lexicalOnlyTransfer(TransferCall& call);
+  // Runs constraint and fill equations bottom-up over the subtree of target
+  // constituent `t`; clears `filled` on failure. Returns the node's register 0.
+  UKernel::FStruc fillTargetFS(unsigned t, std::vector<std::unique_ptr<Constituent>>& tconstituents,
+                               std::vector<std::unique_ptr<Arc>>& tarcs);
+  // Inserts a scored entry into a beam of at most `latticebeam` entries,
+  // after entries of equal score.
+  void insertRankLex(double score, const std::string& text, const std::string& combo,
+                     std::vector<double>& scores, std::vector<std::string>& strings,
+                     std::vector<std::string>& combos);
+  void insertRank(double score, const std::string& text, std::vector<double>& scores,
+                  std::vector<std::string>& texts);
+
+  // --- Translation results and partial translation ---
+  int translate(const std::string& sentence, std::vector<std::string>& translations,
+                std::vector<std::string>& traces);
+  int translate(const std::string& sentence, std::vector<std::string>& translations);
+  int translate(const std::string& sentence, std::vector<std::string>& translations,
+                std::vector<std::string>& target_fstructs,
+                std::vector<std::vector<std::string>>& target_wordfss);
+  // Both return the number of sentences read; 0 when a file cannot be opened.
+  int translatefile(const std::string& filename, std::vector<std::string>& translations);
+  int translatefile(const std::string& filename, const std::string& outputfile,
+                    std::vector<std::string>& translations);
+  // Best partial translation of the sentence last parsed.
+  std::string bestpartial();
+  int partialtransfer(const std::string& phrasetype, std::vector<std::string>& chunks);
+  int partialtransferFull(std::vector<std::string>& chunks);
+  void nbestpartial(int n, std::vector<std::string>& nbest);
+  void nbestpartial(int n, std::vector<std::string>& nbest, std::vector<std::string>& nbestinfo);
+  void translatefile_nbest(const std::string& srcfile, int n, const std::string& tgtfile);
+  // Prints every parse tree of the last complete parse; the number shown.
+  int showParses();
+
+  // --- Language model (scoring and ordering by an n-gram model) ---
+  double stringProb(const std::string& text);
+  // Orders translations (and their traces) by model score after `context`.
+  void sortByProb(std::vector<std::string>& translations, std::vector<std::string>& traces,
+                  const std::string& context);
+  std::string bestpartiallm();
+
+  // --- Generation through the morphology server ---
+  // Structures each holding one surface form of `word` under the feature
+  // lex; empty while no generation server is connected.
+  std::vector<UKernel::FStruc> getGeneratedWord(const std::string& word,
+                                                const std::string& category,
+                                                const UKernel::FStruc& fs);
 
   // --- Word lookup and case ---
   int normalizecase = 0;  // 0 keeps case, 1 upper-cases, 2 lower-cases
