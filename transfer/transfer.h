@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/fStruc.h"
@@ -84,6 +85,18 @@ class TransferEngine {
   bool deleteRule(const std::string& id);
   // Deletes the last n rules; nothing when n is not in 1..number of rules.
   void deleteLastNRules(int n);
+  // Takes rule `number` out of the store, its indices and its group, and
+  // leaves an empty slot in `rules`; compactRules closes the slots.
+  void removeRule(unsigned number);
+  // Closes the slots of removed rules and the groups they emptied, and
+  // renumbers everything behind them: the store is then what deleting the
+  // rules one at a time would have left.
+  void compactRules();
+  // The number of the live group that has this rule's source side, skips
+  // and parse equations; -1 when there is none.
+  int findParseGroup(const TRule& rule);
+  // Makes groupindex from the groups.
+  void indexParseGroups();
 
   // --- Rule store: derived sets ---
   void computeNonterms();
@@ -378,6 +391,15 @@ class TransferEngine {
   std::map<std::string, std::string> lexiconfiledb;           // head word -> text of its entries
   std::map<std::string, std::string> idsrcword;               // rule ID -> head word
   std::map<std::string, std::set<std::string>> poslexicondb;  // category -> head words
+  // Loads in progress (loadRuleFile, addNewRule): rules replaced meanwhile
+  // leave empty slots in `rules`, closed once when the outermost load ends.
+  int rulesloading = 0;
+  unsigned removedrules = 0;  // empty slots in `rules`
+  // Group key (source side, skips, parse equations; ParseGroup::key) to the
+  // numbers of the groups with that key, ascending. Rebuilt when the number
+  // of groups is not the one it was made for.
+  std::unordered_map<std::string, std::vector<unsigned>> groupindex;
+  std::size_t groupindexed = 0;
 
   // --- The sentence being translated ---
   std::vector<std::unique_ptr<Constituent>> constituents;  // position = constituent number

@@ -288,8 +288,9 @@ TEST(RuleStore, DeletingRenumbersRulesGroupsAndIndices) {
   ExpectConsistent(e);
 
   // The only member of a group: the group goes and later groups move down.
+  // A word left without groups is no longer listed at all.
   EXPECT_TRUE(e.deleteRule(std::string("D,1")));
-  EXPECT_EQ(Groups(e), "0: NP,2\n1: D,2\nN -> 0\na -> 1\nthe ->\n");
+  EXPECT_EQ(Groups(e), "0: NP,2\n1: D,2\nN -> 0\na -> 1\n");
   ExpectConsistent(e);
 
   EXPECT_FALSE(e.deleteRule(7u));
