@@ -7,7 +7,9 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kernel/fStruc.h"
@@ -194,6 +196,13 @@ class TransferEngine {
   bool predictArc(unsigned group, int key);
   void advanceArc(unsigned arc, int key, int position);
   void sortArcsBySkips();
+  // Brings the parser's indices of the chart up to date with the arcs and
+  // constituents added since the last call; starts them afresh when the
+  // chart was cleared (or on `reset`).
+  void indexChart(bool reset = false);
+  // Whether constituent `target` is among the constituents that `from` was
+  // built from, at any depth.
+  bool buildsOn(int from, int target) const;
 
   // --- Transfer and generation ---
   // Translates chart constituent `startconst`: walks its parse trees and the
@@ -400,6 +409,20 @@ class TransferEngine {
   // of groups is not the one it was made for.
   std::unordered_map<std::string, std::vector<unsigned>> groupindex;
   std::size_t groupindexed = 0;
+
+  // --- Chart parser indices (indexChart) ---
+  // ACTIVE arcs by (expected element, end), for arcs that take their next
+  // element only where they end; in arc order.
+  std::map<std::pair<std::string, int>, std::vector<unsigned>> arcsexpecting;
+  // ACTIVE arcs that may skip words before their next element, by that
+  // element; in arc order.
+  std::map<std::string, std::vector<unsigned>> skippingarcs;
+  std::map<int, std::vector<unsigned>> activearcsbyend;
+  std::set<std::pair<unsigned, int>> predictedarcs;  // (group, start) of ACTIVE arcs at dot 0
+  // (start, end, category) of each constituent the parser built.
+  std::map<std::tuple<int, int, std::string>, int> phraseconstituents;
+  std::size_t indexedarcs = 0;
+  std::size_t indexedconstituents = 0;
 
   // --- The sentence being translated ---
   std::vector<std::unique_ptr<Constituent>> constituents;  // position = constituent number
