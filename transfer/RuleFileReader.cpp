@@ -56,7 +56,8 @@ class TextInputBuffer final : public antlr::InputBuffer {
 };
 
 // A token whose memory is kept for the next token: a file yields a token
-// every few characters, and only a handful are alive at once.
+// every few characters. The parser's token buffer lets go of the tokens it
+// has consumed a few thousand at a time, so that many blocks are kept.
 class RecycledToken final : public antlr::CommonToken {
  public:
   static void* operator new(std::size_t size) {
@@ -77,7 +78,7 @@ class RecycledToken final : public antlr::CommonToken {
   static antlr::RefToken make() { return antlr::RefToken(new RecycledToken); }
 
  private:
-  static constexpr std::size_t kKept = 256;
+  static constexpr std::size_t kKept = 8192;
   static std::vector<void*>& freeList() {
     // Per thread, so that readers on several threads never share it; the
     // blocks kept are released with the thread.

@@ -3,6 +3,7 @@
 #include "transfer/TRule.h"
 
 #include <cctype>
+#include <functional>
 #include <ostream>
 #include <sstream>
 
@@ -178,25 +179,13 @@ bool ParseGroup::match(const TRule& rule, const TransferEngine& engine) const {
   return rule.parseText() == engine.rules[trules.front()]->parseText();
 }
 
-std::string ParseGroup::key(const TRule& rule) {
-  // Every part is written with its length, so that no two different rules
-  // give the same text.
-  std::string out;
-  auto add = [&out](const std::string& part) {
-    out += std::to_string(part.size());
-    out += ':';
-    out += part;
-  };
-  add(rule.src_lhs);
-  out += std::to_string(rule.src_rhs.size());
-  out += '|';
-  for (const std::string& e : rule.src_rhs) add(e);
-  out += std::to_string(rule.skips.size());
-  out += '|';
-  for (int skip : rule.skips) {
-    out += std::to_string(skip);
-    out += ',';
-  }
-  add(rule.parseText());
-  return out;
+std::size_t ParseGroup::key(const TRule& rule) {
+  std::size_t h = std::hash<std::string>()(rule.src_lhs);
+  auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+  mix(rule.src_rhs.size());
+  for (const std::string& e : rule.src_rhs) mix(std::hash<std::string>()(e));
+  mix(rule.skips.size());
+  for (int skip : rule.skips) mix(std::hash<int>()(skip));
+  mix(std::hash<std::string>()(rule.parseText()));
+  return h;
 }

@@ -1,6 +1,7 @@
 // transfer/TRule.h
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -98,7 +99,7 @@ class ParseGroup {
   // printed parse equations as the group's first member.
   bool match(const TRule& rule, const TransferEngine& engine) const;
 
-  // One text for what match compares: equal for a rule and every group it
+  // A hash of what match compares: equal for a rule and every group it
   // matches. Every member of a group has the group's key.
-  static std::string key(const TRule& rule);
+  static std::size_t key(const TRule& rule);
 };

@@ -404,10 +404,10 @@ class TransferEngine {
   // leave empty slots in `rules`, closed once when the outermost load ends.
   int rulesloading = 0;
   unsigned removedrules = 0;  // empty slots in `rules`
-  // Group key (source side, skips, parse equations; ParseGroup::key) to the
-  // numbers of the groups with that key, ascending. Rebuilt when the number
-  // of groups is not the one it was made for.
-  std::unordered_map<std::string, std::vector<unsigned>> groupindex;
+  // Group key (a hash of source side, skips and parse equations;
+  // ParseGroup::key) to the numbers of the groups with that key, ascending.
+  // Rebuilt when the number of groups is not the one it was made for.
+  std::unordered_map<std::size_t, std::vector<unsigned>> groupindex;
   std::size_t groupindexed = 0;
 
   // --- Chart parser indices (indexChart) ---
