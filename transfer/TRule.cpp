@@ -175,7 +175,8 @@ ParseGroup::ParseGroup(const TRule& rule, unsigned number)
 
 bool ParseGroup::match(const TRule& rule, const TransferEngine& engine) const {
   if (rule.src_lhs != src_lhs || rule.src_rhs != src_rhs || rule.skips != skips) return false;
-  if (trules.empty() || trules.front() >= engine.rules.size()) return false;
+  if (trules.empty() || trules.front() >= engine.rules.size() || !engine.rules[trules.front()])
+    return false;
   return rule.parseText() == engine.rules[trules.front()]->parseText();
 }
 

@@ -1,6 +1,6 @@
 // bench/transfer/ChartParserBench.cpp
 // Seeding and parsing sentences of the test grammar: a complete eight-word
-// sentence, and ten and twenty words that leave many arcs active.
+// sentence, and ten, twenty and forty words that leave many arcs active.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -39,5 +39,13 @@ void BM_ParseTwentyWords(benchmark::State& state) {
         "with the white cats in the city");
 }
 BENCHMARK(BM_ParseTwentyWords);
+
+void BM_ParseFortyWords(benchmark::State& state) {
+  Parse(state,
+        "the old man sees the big red car in the house the small dogs eat "
+        "with the white cats in the city the old man sees the big red car in the house "
+        "the small dogs eat with the white cats in the city");
+}
+BENCHMARK(BM_ParseFortyWords);
 
 }  // namespace
