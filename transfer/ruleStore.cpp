@@ -333,7 +333,9 @@ bool TransferEngine::storeRule(std::unique_ptr<TRule> rule) {
     if (debug) std::cout << " Overwriting existing rule " << id << std::endl;
     // Inside a load the slot is closed when the load ends, together with
     // every other rule the load replaces.
-    removeRule(known->second);
+    // The ID, and with it the name and index, stays: its entries in
+    // rulelookup and ruleids are kept for the new rule.
+    removeRule(known->second, true);
   }
   if (debug) std::cout << " Adding rule with ID " << id << std::endl;
   // The slot in `rules`; the rule's number once the slots of removed rules
@@ -409,17 +411,19 @@ bool TransferEngine::deleteRule(unsigned number) {
   return true;
 }
 
-void TransferEngine::removeRule(unsigned number) {
+void TransferEngine::removeRule(unsigned number, bool replaced) {
   if (number >= rules.size() || !rules[number]) return;
   const TRule& rule = *rules[number];
   rulefaillist.erase(rule.ruleid);
   rulewatches.erase(rule.ruleid);
   rulefilters.erase(rule.rulename);
-  if (auto it = rulelookup.find(rule.ruleid); it != rulelookup.end() && it->second == number)
-    rulelookup.erase(it);
-  if (auto it = ruleids.find(rule.rulename); it != ruleids.end()) {
-    it->second.erase(rule.ruleindex);
-    if (it->second.empty()) ruleids.erase(it);
+  if (!replaced) {
+    if (auto it = rulelookup.find(rule.ruleid); it != rulelookup.end() && it->second == number)
+      rulelookup.erase(it);
+    if (auto it = ruleids.find(rule.rulename); it != ruleids.end()) {
+      it->second.erase(rule.ruleindex);
+      if (it->second.empty()) ruleids.erase(it);
+    }
   }
 
   // The group that holds the rule is one of those with the rule's key.

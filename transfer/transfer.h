@@ -88,8 +88,10 @@ class TransferEngine {
   // Deletes the last n rules; nothing when n is not in 1..number of rules.
   void deleteLastNRules(int n);
   // Takes rule `number` out of the store, its indices and its group, and
-  // leaves an empty slot in `rules`; compactRules closes the slots.
-  void removeRule(unsigned number);
+  // leaves an empty slot in `rules`; compactRules closes the slots. A rule
+  // `replaced` by one with its ID keeps its entries in rulelookup and
+  // ruleids for the new rule.
+  void removeRule(unsigned number, bool replaced = false);
   // Closes the slots of removed rules and the groups they emptied, and
   // renumbers everything behind them: the store is then what deleting the
   // rules one at a time would have left.
