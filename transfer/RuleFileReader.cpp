@@ -142,7 +142,22 @@ void readText(const std::string& text, RuleFileBuilder& builder, const std::stri
 }  // namespace
 
 void readRuleFile(std::istream& in, RuleFileBuilder& builder, const std::string& name) {
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  // A file is read in one piece; a stream that cannot tell its size, a
+  // character at a time.
+  const std::streampos start = in.tellg();
+  if (start != std::streampos(-1) && in.seekg(0, std::ios::end)) {
+    const std::streamoff size = in.tellg() - start;
+    in.seekg(start);
+    if (size > 0) {
+      text.resize(static_cast<std::size_t>(size));
+      in.read(&text[0], size);
+      text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+  } else {
+    in.clear();
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   readText(text, builder, name);
 }
 

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,7 +81,21 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
     std::cerr << "Unable to open " << file << "." << std::endl;
     return 0;
   }
-  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // The whole file, read in one piece into a string of its size.
+  std::string content;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && in) {
+    content.resize(static_cast<std::size_t>(size));
+    in.read(&content[0], size);
+    content.resize(static_cast<std::size_t>(in.gcount()));
+  } else {
+    in.clear();
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    content = std::move(whole).str();
+  }
   std::size_t at = 0;
   // The next line without its line end (LF, or CR LF); false at the end.
   auto nextLine = [&](std::string_view& line) {
@@ -178,17 +193,7 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
   }
   closeEntry();
 
-  std::vector<std::size_t> order(ids.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&ids](std::size_t a, std::size_t b) { return ids[a].first < ids[b].first; });
-  auto hint = idsrcword.end();
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    auto& [entryid, word] = ids[order[k]];
-    // The last entry with an ID names its word.
-    if (k + 1 < order.size() && ids[order[k + 1]].first == entryid) continue;
-    hint = std::next(idsrcword.insert_or_assign(hint, std::move(entryid), std::move(word)));
-  }
+  for (auto& [entryid, word] : ids) idsrcword[entryid] = std::move(word);
   return count;
 }
 
