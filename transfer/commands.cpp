@@ -524,8 +524,7 @@ const char* const kNoFullParse = "** NO FULL PARSE FOUND.  DOING PARTIAL TRANSFE
 
 void transCommand(TransferEngine& e, const Args& args) {
   if (args.empty()) return tooFewArguments();
-  e.fromtotal = e.fromgrammar = e.fromlexicon = e.fromunknown = e.frommorph = e.fromcompounds =
-      0;
+  e.fromtotal = e.fromgrammar = e.fromlexicon = e.fromunknown = e.frommorph = e.fromcompounds = 0;
   e.transtype = TransferEngine::SENTENCE;
   const std::clock_t started = startTimer(e);
   std::vector<std::string> translations;
