@@ -79,7 +79,7 @@ TEST(EngineShell, TranslationSession) {
   EXPECT_EQ(
       r.out,
       "Loading rule file " + kGrammar + " with 5 rules added\n" + "Loading rule file " + kLexicon +
-          " with 11 rules added\n" +
+          " with 12 rules added\n" +
           // trans
           "0: el perro duerme\n" + " * No complete translation found\nel perro con el gato \n" +
           "Too few arguments\n" + "Setting timer to ON\n" +

@@ -1,6 +1,4 @@
 // tests/transfer/FStructReaderTest.cpp
-#include "transfer/transfer.h"
-
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "tests/transfer/StreamCapture.h"
+#include "transfer/transfer.h"
 
 namespace {
 

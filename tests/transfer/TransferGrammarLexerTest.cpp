@@ -1,14 +1,13 @@
 // tests/transfer/TransferGrammarLexerTest.cpp
-#include "tests/transfer/RecordingBuilder.h"
-
-#include "TransferGrammarLexer.hpp"
-#include "TransferGrammarTokenTypes.hpp"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <sstream>
 #include <string>
+
+#include "TransferGrammarLexer.hpp"
+#include "TransferGrammarTokenTypes.hpp"
+#include "tests/transfer/RecordingBuilder.h"
 
 namespace {
 

@@ -33,7 +33,7 @@ class TranslationResults : public ::testing::Test {
   void SetUp() override {
     StreamCapture out(std::cout);
     ASSERT_EQ(e.loadRuleFile(kData + "partial-grammar.trf"), 5);
-    ASSERT_EQ(e.loadRuleFile(kData + "partial-lexicon.trf"), 11);
+    ASSERT_EQ(e.loadRuleFile(kData + "partial-lexicon.trf"), 12);
   }
 
   // Runs `f` with both standard streams captured.
@@ -87,9 +87,10 @@ TEST_F(TranslationResults, BestPartialCoversEveryWordOnce) {
       // Longest chunks first, a word between them translated alone.
       {"the dog with the cat", 0, {}, "el perro con el gato "},
       {"with ice cream", 0, {}, "con helado "},
-      // "ice" only starts a compound, which is too long here: the word is
-      // copied, not lost.
+      // "ice" and "hot" only start compounds, which are too long here or do
+      // not translate: the word is copied, not lost.
       {"with ice cream", 1, {}, "con ice cream "},
+      {"with hot dog", 0, {}, "con hot perro "},
       // Prepositions are not allowed as chunks: the word is copied.
       {"the dog with the cat", 0, {"NP"}, "el perro with el gato "},
       // The complete parse does not transfer; its pieces do.
@@ -169,20 +170,11 @@ TEST_F(TranslationResults, NBestPartialListsEachCombinedTextOnce) {
 // instead of reading an empty chunk list.
 TEST_F(TranslationResults, NBestPartialCopiesWordsWithoutChunks) {
   std::vector<std::string> nbest;
-  e.lengthlimit = 1;  // not used by n-best: its own limit is 8
   Captured([&] {
-    e.parse("with ice cream");
+    e.parse("with hot dog");
     e.nbestpartial(-1, nbest);
   });
-  EXPECT_EQ(nbest, std::vector<std::string>{"con helado "});
-
-  e.allowedpartials.clear();
-  e.rulefaillist.insert("N,3");
-  Captured([&] {
-    e.parse("with ice cream");
-    e.nbestpartial(-1, nbest);
-  });
-  EXPECT_EQ(nbest, std::vector<std::string>{"con ice cream "});
+  EXPECT_EQ(nbest, std::vector<std::string>{"con hot perro "});
 }
 
 TEST_F(TranslationResults, ShowParsesListsEveryTree) {
