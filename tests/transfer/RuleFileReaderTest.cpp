@@ -1,13 +1,14 @@
 // tests/transfer/RuleFileReaderTest.cpp
+#include "transfer/RuleFileReader.h"
+
+#include "tests/support/RunProgram.h"
+#include "tests/transfer/RecordingBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <random>
 #include <string>
-
-#include "tests/support/RunProgram.h"
-#include "tests/transfer/RecordingBuilder.h"
-#include "transfer/RuleFileReader.h"
 
 namespace {
 

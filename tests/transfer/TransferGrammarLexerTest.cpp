@@ -1,13 +1,14 @@
 // tests/transfer/TransferGrammarLexerTest.cpp
+#include "tests/transfer/RecordingBuilder.h"
+
+#include "TransferGrammarLexer.hpp"
+#include "TransferGrammarTokenTypes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <sstream>
 #include <string>
-
-#include "TransferGrammarLexer.hpp"
-#include "TransferGrammarTokenTypes.hpp"
-#include "tests/transfer/RecordingBuilder.h"
 
 namespace {
 

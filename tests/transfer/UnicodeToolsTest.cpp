@@ -1,9 +1,9 @@
 // tests/transfer/UnicodeToolsTest.cpp
+#include "transfer/UnicodeTools.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "transfer/UnicodeTools.h"
 
 namespace {
 
