@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "transfer/ProcessorClock.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -474,14 +475,14 @@ std::string sentenceOf(Args::const_iterator begin, Args::const_iterator end) {
 // off or the clock cannot be read (then the timing is skipped, said once).
 std::clock_t startTimer(const TransferEngine& e) {
   if (!e.tracktime) return static_cast<std::clock_t>(-1);
-  const std::clock_t now = std::clock();
+  const std::clock_t now = processorClock()();
   if (now == static_cast<std::clock_t>(-1)) std::cerr << "Sorry, no clock" << std::endl;
   return now;
 }
 
 void reportTime(const TransferEngine& e, std::clock_t started) {
   if (!e.tracktime || started == static_cast<std::clock_t>(-1)) return;
-  const std::clock_t now = std::clock();
+  const std::clock_t now = processorClock()();
   if (now == static_cast<std::clock_t>(-1)) {
     std::cerr << "Sorry, clock overflow " << std::endl;
     return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "transfer/OutputFiles.h"
+#include "transfer/ProcessorClock.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -31,6 +32,11 @@ std::string withoutTrailingBlanks(std::string text) {
 }
 
 }  // namespace
+
+ClockReader& processorClock() {
+  static ClockReader reader = &std::clock;
+  return reader;
+}
 
 int TransferEngine::translate(const std::string& sentence, std::vector<std::string>& translations,
                               std::vector<std::string>& traces) {
@@ -112,7 +118,7 @@ int TransferEngine::translatefile(const std::string& filename, const std::string
   // A clock that cannot be read only costs the timing.
   std::clock_t started = static_cast<std::clock_t>(-1);
   if (tracktime) {
-    started = std::clock();
+    started = processorClock()();
     if (started == static_cast<std::clock_t>(-1)) std::cerr << "Sorry, no clock" << std::endl;
   }
 
@@ -180,7 +186,7 @@ int TransferEngine::translatefile(const std::string& filename, const std::string
 
   if (sgmloutput) out << "</doc>\n</tstset>\n";
   if (tracktime && started != static_cast<std::clock_t>(-1)) {
-    const std::clock_t ended = std::clock();
+    const std::clock_t ended = processorClock()();
     if (ended == static_cast<std::clock_t>(-1))
       std::cerr << "Sorry, clock overflow " << std::endl;
     else

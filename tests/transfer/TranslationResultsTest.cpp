@@ -13,6 +13,7 @@
 
 #include "tests/support/RunProgram.h"
 #include "tests/transfer/StreamCapture.h"
+#include "transfer/ProcessorClock.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -352,6 +353,44 @@ TEST_F(TranslationResults, NBestFileReportsAFailedCompressor) {
   Captured([&] { e.translatefile_nbest(dir.file("missing"), 1, dir.file("out")); });
   EXPECT_EQ(err, "Unable to open " + dir.file("missing") + ".\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.gz")));
+}
+
+// A processor clock that cannot be read costs the timing, not the process.
+TEST_F(TranslationResults, TimingWithoutAClock) {
+  struct Clock {
+    ClockReader reader;
+    const char* message;
+    const char* fileReport;  // what translatefile writes on the error stream
+  };
+  static int readings = 0;
+  const Clock clocks[] = {
+      {[]() { return static_cast<std::clock_t>(-1); }, "Sorry, no clock\n",
+       "Sorry, no clock\n1: \nTOT 0 LEX 0 GRA 0 UNK 0 MORPH 0 COMP 0 COV 1\n"},
+      // Readable at the start, not at the end.
+      {[]() { return static_cast<std::clock_t>(readings++ == 0 ? 0 : -1); },
+       "Sorry, clock overflow \n",
+       "1: Sorry, clock overflow \n\nTOT 0 LEX 0 GRA 0 UNK 0 MORPH 0 COMP 0 COV 1\n"},
+  };
+  TempDir dir;
+  const std::string input = dir.write("in.txt", "the dog sleeps\n");
+  const ClockReader real = processorClock();
+  for (const Clock& c : clocks) {
+    SCOPED_TRACE(c.message);
+    processorClock() = c.reader;
+    readings = 0;
+    Captured([&] { e.processCommand("timer on"); });
+    readings = 0;
+    Captured([&] { e.processCommand("trans the dog sleeps"); });
+    EXPECT_EQ(out, "0: el perro duerme\n");
+    EXPECT_EQ(err, c.message);
+    readings = 0;
+    std::vector<std::string> translations;
+    Captured([&] { EXPECT_EQ(e.translatefile(input, translations), 1); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, c.fileReport);
+    EXPECT_EQ(ReadFile(input + ".out"), "el perro duerme\n");
+  }
+  processorClock() = real;
 }
 
 }  // namespace
