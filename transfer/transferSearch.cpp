@@ -511,11 +511,7 @@ bool TransferSearch::transferStep(unsigned Snum) {
     }
     t->backup_fs = regs[j + 1];
     c.tinput[number] = regs[j + 1];
-    if (structures) {
-      UKernel::FStruc shown = regs[j + 1];
-      shown.setName(registerName("  Y", j + 1));
-      std::cout << shown << std::endl << std::endl;
-    }
+    if (structures) std::cout << "  " << regs[j + 1] << std::endl << std::endl;
     c.tconstituents.push_back(std::move(t));
     tarc.indices.push_front(number);
     c.transferwalker.push_front(number);

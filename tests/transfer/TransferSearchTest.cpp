@@ -91,6 +91,9 @@ TEST_F(SearchGrammar, TranslatesEveryTransferTreeInSearchOrder) {
   for (const Case& c : kCases) EXPECT_EQ(c.expect, Translate(c.sentence)) << c.sentence;
   EXPECT_EQ(std::vector<std::string>(2, "the dog sees the cats"),
             (Translate("the dog sees the cats"), sources));
+  // The structure of the top node carries the number of the subject.
+  Translate("the dogs sleep");
+  EXPECT_EQ(std::vector<std::string>{"Y0: ((num pl))"}, fstructs);
 }
 
 TEST_F(SearchGrammar, FailListAndOneTimeFilters) {
@@ -140,6 +143,16 @@ TEST_F(SearchGrammar, FailedParseTreeStaysFailedOnLaterCalls) {
   EXPECT_EQ(first, TransferTop());
 }
 
+TEST_F(SearchGrammar, LexicalConstituentIsTranslatedWithoutSearch) {
+  e.minimaldebug = true;  // the search would print the parse tree
+  EXPECT_EQ(0, e.parse("dog"));
+  StreamCapture out(std::cout);
+  EXPECT_EQ(1, e.transfer(0, translations, traces));
+  EXPECT_EQ("", out.text());
+  EXPECT_EQ(std::vector<std::string>{"perro"}, translations);
+  EXPECT_EQ(std::vector<std::string>{"(N,1 'perro')"}, traces);
+}
+
 TEST_F(SearchGrammar, InvalidStartGivesNothing) {
   e.parse("the dogs sleep");
   translations.assign(1, "stale");
@@ -149,11 +162,189 @@ TEST_F(SearchGrammar, InvalidStartGivesNothing) {
   EXPECT_EQ(0, e.countParses(-1));
 }
 
-TEST_F(TransferSearch, RetriedRuleStartsFromTheParentsStructure) {
+// Restores standard input when it ends.
+class InputFrom {
+ public:
+  explicit InputFrom(const std::string& text) : in_(text), old_(std::cin.rdbuf(in_.rdbuf())) {}
+  ~InputFrom() { std::cin.rdbuf(old_); }
+  InputFrom(const InputFrom&) = delete;
+  InputFrom& operator=(const InputFrom&) = delete;
+
+ private:
+  std::istringstream in_;
+  std::streambuf* old_;
+};
+
+class RetryGrammar : public TransferSearch {
+ protected:
+  void SetUp() override {
+    Load("search-retry.trf");
+    ASSERT_EQ(1, e.parse("sheep"));
+  }
+  std::string TracedTransfer() {
+    StreamCapture out(std::cout);
+    TransferTop();
+    return out.text();
+  }
+};
+
+TEST_F(RetryGrammar, RetriedRuleStartsFromTheParentsStructure) {
   // NP,1 makes the noun phrase singular and no singular word exists; NP,2
   // must see the structure S gave the node, not NP,1's singular.
-  Load("search-retry.trf");
-  EXPECT_EQ("ovejas | ((S,1 (NP,2 (N,1 'ovejas') ) ) )\n", Translate("sheep"));
+  EXPECT_EQ("ovejas | ((S,1 (NP,2 (N,1 'ovejas') ) ) )\n", TransferTop());
+  EXPECT_EQ(std::vector<std::string>{"sheep"}, sources);
+}
+
+TEST_F(RetryGrammar, TransferTraceFollowsTheSearch) {
+  e.transferdebug = true;
+  EXPECT_EQ(
+      "S ~ S,1 (1)\n"
+      "   NP ~ NP,1 (2)\n"
+      "      N - sheep ~ N,1 (1)\n"
+      "Found matching fs\n"
+      "F-structure: \n"
+      "X0: ()\n"
+      "*** TRANSFER RULE # S,1\n"
+      "Create top node in transfer tree\n"
+      "* TRANSFER (Y0<-X0) Unification Attempt for S,1\n"
+      "\n"
+      "  Y0-N <- X0-N Unification succeeded\n"
+      "\n"
+      "* GENERATION (Yn <- Y0) Unification Attempt for S,1\n"
+      "\n"
+      " Generation Unification succeeded\n"
+      "\n"
+      "* GENERATION: Distributing/Reordering constituents/fs \n"
+      "\n"
+      "Y1: Transfer phrase NP to NP\n"
+      "*** TRANSFER RULE # NP,1\n"
+      "* TRANSFER (Y0<-X0) Unification Attempt for NP,1\n"
+      "\n"
+      "  Y0-N <- X0-N Unification succeeded\n"
+      "\n"
+      "* GENERATION (Yn <- Y0) Unification Attempt for NP,1\n"
+      "\n"
+      " Generation Unification succeeded\n"
+      "\n"
+      "* GENERATION: Distributing/Reordering constituents/fs \n"
+      "\n"
+      "Y1: Transfer phrase N to N\n"
+      "\n"
+      "** LEXICAL TRANSFER: Generating possible target lexical translations\n"
+      "\n"
+      "Doing lexical transfer for: N\n"
+      "Y1: ((num sg))\n"
+      "Lex Rule N,1\n"
+      " Lexical Generation Unification failed\n"
+      "Some words have no translation.  Back-tracking...\n"
+      "\n"
+      "* Now backtrack to next transfer tree\n"
+      "*** TRANSFER RULE # NP,2\n"
+      "* TRANSFER (Y0<-X0) Unification Attempt for NP,2\n"
+      "\n"
+      "  Y0-N <- X0-N Unification succeeded\n"
+      "\n"
+      "* GENERATION (Yn <- Y0) Unification Attempt for NP,2\n"
+      "\n"
+      " Generation Unification succeeded\n"
+      "\n"
+      "* GENERATION: Distributing/Reordering constituents/fs \n"
+      "\n"
+      "Y1: Transfer phrase N to N\n"
+      "\n"
+      "** LEXICAL TRANSFER: Generating possible target lexical translations\n"
+      "\n"
+      "Doing lexical transfer for: N\n"
+      "Y1: ((num pl))\n"
+      "Lex Rule N,1\n"
+      " Lexical Unification succeeded\n"
+      " Translation: ovejas\n"
+      "Y0: ((num pl))\n"
+      "\n"
+      "Running lexical combination 0\n"
+      "Lex rule 0 N,1\n"
+      "Fill successful\n"
+      "* TRANSLATION: ovejas\n"
+      "  SOURCE: sheep\n"
+      "\n"
+      "Depth-first traversal of Generated Syntax Tree \n"
+      "S ~ S,1\n"
+      "   NP ~ NP,2\n"
+      "      N - ovejas ~ N,1\n"
+      "Gen tree ((S,1 (NP,2 (N,1 'ovejas') ) ) )\n"
+      "\n"
+      "* Now backtrack to next transfer tree\n"
+      "\n"
+      "* Now backtrack to next parse tree\n",
+      TracedTransfer());
+}
+
+TEST_F(RetryGrammar, MinimalTraceShowsFailListAndFilters) {
+  struct Case {
+    const char* what;
+    std::function<void(TransferEngine&)> setup;
+    const char* lines;  // between the first rule of NP and the second
+  };
+  const Case kCases[] = {
+      {"fail list", [](TransferEngine& e) { e.addRuleFail("NP,1"); },
+       "Rule NP,1 on fail list\n"
+       "*** TRANSFER RULE # NP,2\n"},
+      {"filter", [](TransferEngine& e) { e.rulefilters["NP"] = 2; },
+       "Rule NP,1 filtered out.\n"
+       "*** TRANSFER RULE # NP,2\n"
+       "Rule NP,2 on one time filter list.  Letting through.\n"},
+  };
+  e.minimaldebug = true;
+  for (const Case& c : kCases) {
+    e.rulefaillist.clear();
+    e.rulefilters.clear();
+    c.setup(e);
+    EXPECT_EQ(std::string("S ~ S,1 (1)\n"
+                          "   NP ~ NP,1 (2)\n"
+                          "      N - sheep ~ N,1 (1)\n"
+                          "Tree path = 2:0 1:1 0\n"
+                          "*** TRANSFER RULE # S,1\n"
+                          "*** TRANSFER RULE # NP,1\n") +
+                  c.lines +
+                  "Lex rule 0 N,1\n"
+                  "\n"
+                  "Depth-first traversal of Generated Syntax Tree \n"
+                  "S ~ S,1\n"
+                  "   NP ~ NP,2\n"
+                  "      N - ovejas ~ N,1\n",
+              TracedTransfer())
+        << c.what;
+  }
+}
+
+TEST_F(RetryGrammar, WatchedRulePausesAndShowsItsStep) {
+  ASSERT_EQ(1, e.addWatch("NP,2"));
+  InputFrom in("\n");
+  EXPECT_EQ(
+      "\n% \n"
+      "* TRANSFER (Y0<-X0) Unification Attempt for NP,2\n"
+      "\n"
+      "Y0: ()\n"
+      "X0: ()\n"
+      "X1: ()\n"
+      "Running Transfer equation(s): ((Y0 num) = pl)\n"
+      "  Y0-N <- X0-N Unification succeeded\n"
+      "Y0: ((num pl))\n"
+      "\n"
+      "* GENERATION (Yn <- Y0) Unification Attempt for NP,2\n"
+      "\n"
+      "Y0: ((num pl))\n"
+      " Generation equation(s): \n"
+      "((Y1 num) = (Y0 num))\n"
+      " Generation Unification succeeded\n"
+      "\n"
+      "* GENERATION: Distributing/Reordering constituents/fs \n"
+      "\n"
+      "Y1: Transfer phrase N to N\n"
+      "  Y1: ((num pl))\n"
+      "\n",
+      TracedTransfer());
+  EXPECT_EQ(std::vector<std::string>{"ovejas"}, translations);
 }
 
 // The search over the bracketings of "a b c": two parse trees, ((a b) c)
