@@ -422,6 +422,45 @@ TEST_F(AmbiguousGrammar, TreePathsStructuresAndCounts) {
   EXPECT_EQ(1, e.countParses(7));
 }
 
+TEST_F(AmbiguousGrammar, CountingTreeByTreeAgreesWithTheForest) {
+  struct Case {
+    const char* sentence;
+    int parses;  // Catalan numbers
+  };
+  const Case kCases[] = {{"a", 1}, {"a b", 1}, {"a b c", 2}, {"a b c d", 5}, {"a b c d a b", 42}};
+  for (const Case& c : kCases) {
+    e.parse(c.sentence);
+    e.traversedebug = false;
+    EXPECT_EQ(c.parses, e.countParses(e.topparse)) << c.sentence;
+    e.traversedebug = true;
+    StreamCapture out(std::cout);
+    EXPECT_EQ(c.parses, e.countParses(e.topparse)) << c.sentence;
+  }
+  e.parse("a b");
+  StreamCapture out(std::cout);
+  e.countParses(e.topparse);
+  EXPECT_EQ(
+      "\nLook at parses\n"
+      "\nDepth-first traversal of Source Syntax Tree 0\n"
+      "Tree node \n"
+      "Push branches of current constituent onto arcwalker stack\n"
+      "Pushing j 1 of 2\n"
+      "Pushing j 0 of 2\n"
+      "Tree node \n"
+      "Push branches of current constituent onto arcwalker stack\n"
+      "Pushing j 0 of 1\n"
+      "Tree node \n"
+      "Tree node \n"
+      "Push branches of current constituent onto arcwalker stack\n"
+      "Pushing j 0 of 1\n"
+      "Tree node \n"
+      "Popping constituent 3\n"
+      "Popping constituent 2\n"
+      "Popping constituent 4\n"
+      "Setting alltraversed to true\n",
+      out.text());
+}
+
 TEST_F(SearchGrammar, CountsAndStructuresOfTreesThatFail) {
   ASSERT_EQ(1, e.parse("the fish sleeps"));
   // Both readings of "fish" are counted, though only one transfers.
