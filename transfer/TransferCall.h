@@ -86,4 +86,11 @@ struct TransferCall {
     bool built = true;
   };
   std::map<std::string, BuiltFS> subtreefs;
+  // The tree path and stored structure (null when its parse equations
+  // failed) of each source constituent of the current parse tree.
+  struct SourceFS {
+    std::string path;
+    const UKernel::FStruc* fs = nullptr;
+  };
+  std::map<unsigned, SourceFS> sourcefs;
 };

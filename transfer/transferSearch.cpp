@@ -17,8 +17,13 @@
 
 namespace {
 
-UKernel::Symbol registerName(const char* side, std::size_t i) {
-  return UKernel::Symbol(side + std::to_string(i));
+// Register names, made once: every step names all its registers, and a
+// symbol made from text is looked up in the kernel's dictionary each time.
+const UKernel::Symbol& registerName(char side, std::size_t i) {
+  static std::vector<UKernel::Symbol> names[2];
+  std::vector<UKernel::Symbol>& list = names[side == 'X' ? 0 : 1];
+  while (list.size() <= i) list.emplace_back(std::string(1, side) + std::to_string(list.size()));
+  return list[i];
 }
 
 bool isLiteral(const Constituent& c) { return c.type.compare(0, 4, "LIT-") == 0; }
@@ -47,7 +52,7 @@ class TransferSearch {
   // Puts the source structure of constituent k into register reg; false
   // when a parse equation of its subtree fails.
   void loadSourceStructure(unsigned k, UKernel::FSRegisters& regs, std::size_t reg,
-                           const char* name);
+                           const UKernel::Symbol& name);
   // The source structure of the subtree under k as buildFS(k) computes it,
   // kept in the call's side table by tree path (`path` receives it), so that
   // subtrees shared by many trees are unified once per call. A failed parse
@@ -202,6 +207,7 @@ void TransferSearch::resetTransferSearch() {
   c.tarcs.clear();
   c.tconstituents.clear();
   c.tinput.clear();
+  c.sourcefs.clear();
   for (auto& k : e.constituents) {
     k->current_rule = 0;
     k->tconst_pos = 0;
@@ -297,18 +303,31 @@ const TransferCall::BuiltFS& TransferSearch::memoFS(int k, std::string& path, st
 }
 
 void TransferSearch::loadSourceStructure(unsigned k, UKernel::FSRegisters& regs, std::size_t reg,
-                                         const char* name) {
-  const std::string key = e.buildParsePath(static_cast<int>(k));
-  if (e.transferdebug && e.enginedebug)
-    std::cout << "Tree for const " << k << " : " << key << std::endl;
-  auto stored = e.treefs.find(key);
-  if (stored == e.treefs.end()) {
-    UKernel::FStruc fs = subtreeFS(static_cast<int>(k));
-    if (!e.builtfs) return;
-    stored = e.treefs.emplace(key, std::move(fs)).first;
+                                         const UKernel::Symbol& name) {
+  // The subtree under k stays the same while the transfer trees of one parse
+  // tree are walked: its path and structure are looked up once per tree.
+  auto [entry, added] = c.sourcefs.try_emplace(k);
+  TransferCall::SourceFS& source = entry->second;
+  // A failed structure is built again (and traced) each time while the
+  // structure traces are on.
+  if (added || (!source.fs && e.fsdebug)) {
+    source.path = e.buildParsePath(static_cast<int>(k));
+    auto stored = e.treefs.find(source.path);
+    if (stored == e.treefs.end()) {
+      UKernel::FStruc fs = subtreeFS(static_cast<int>(k));
+      // Only a structure whose parse equations held is kept.
+      if (e.builtfs) stored = e.treefs.emplace(source.path, std::move(fs)).first;
+    }
+    source.fs = stored == e.treefs.end() ? nullptr : &stored->second;
   }
-  regs[reg] = stored->second;
-  regs[reg].setName(UKernel::Symbol(name));
+  if (e.transferdebug && e.enginedebug)
+    std::cout << "Tree for const " << k << " : " << source.path << std::endl;
+  if (!source.fs) {
+    e.builtfs = false;
+    return;
+  }
+  regs[reg] = *source.fs;
+  regs[reg].setName(name);
 }
 
 bool TransferSearch::transferStep(unsigned Snum) {
@@ -379,7 +398,6 @@ bool TransferSearch::transferStep(unsigned Snum) {
     top->end = -1;
     top->srcindex = -1;
     c.tconstituents.push_back(std::move(top));
-    c.tinput[0] = UKernel::FStruc();
     c.transferwalker.push_front(0);
     c.tmptoprule = r.ruleid;
   }
@@ -397,20 +415,17 @@ bool TransferSearch::transferStep(unsigned Snum) {
               << std::endl;
 
   UKernel::FSRegisters regs(m + n + 2);
-  regs[0] = c.tinput[Tnum];
-  regs[0].setName(UKernel::Symbol("Y0"));
-  for (std::size_t i = 1; i < m + n + 2; ++i) {
-    regs[i].clear();
-    regs[i].setName(registerName("Y", i));
-  }
-  loadSourceStructure(Snum, regs, m + 1, "X0");
+  const auto input = c.tinput.find(Tnum);
+  regs[0] = input != c.tinput.end() ? input->second : T.backup_fs;
+  regs[0].setName(registerName('Y', 0));
+  for (std::size_t i = 1; i < m + n + 2; ++i) regs[i].setName(registerName('Y', i));
+  loadSourceStructure(Snum, regs, m + 1, registerName('X', 0));
   if (!e.builtfs) {
     e.builtfs = true;
     return fail();
   }
   for (unsigned k = 1; k <= n && k <= srcarc.indices.size(); ++k) {
-    const std::string name = "X" + std::to_string(k);
-    loadSourceStructure(srcarc.indices[k - 1], regs, m + 1 + k, name.c_str());
+    loadSourceStructure(srcarc.indices[k - 1], regs, m + 1 + k, registerName('X', k));
   }
   if (!e.builtfs) {
     e.builtfs = true;
@@ -433,6 +448,8 @@ bool TransferSearch::transferStep(unsigned Snum) {
               << std::endl;
   if (!transferred) return fail();
   if (structures) std::cout << regs[0] << std::endl;
+  // The first rule tried on T keeps what T received, for the rules after it.
+  if (input == c.tinput.end()) c.tinput.emplace(Tnum, std::move(T.backup_fs));
   T.backup_fs = regs[0];
 
   regs.resize(m + 1);
@@ -510,12 +527,7 @@ bool TransferSearch::transferStep(unsigned Snum) {
                   << std::endl;
     }
     t->backup_fs = regs[j + 1];
-    c.tinput[number] = regs[j + 1];
-    if (structures) {
-      UKernel::FStruc shown = regs[j + 1];
-      shown.setName(registerName("  Y", j + 1));
-      std::cout << shown << std::endl << std::endl;
-    }
+    if (structures) std::cout << "  " << regs[j + 1] << std::endl << std::endl;
     c.tconstituents.push_back(std::move(t));
     tarc.indices.push_front(number);
     c.transferwalker.push_front(number);

@@ -74,6 +74,30 @@ void orderAndPrune(TransferEngine& e, Score score) {
   }
 }
 
+// The number of parse trees below k, counted over the forest: the sum over
+// k's arcs of the product of their children's counts, capped at INT_MAX.
+// -1 when the forest below k packs a constituent below itself.
+long long forestCount(const TransferEngine& e, unsigned k, std::vector<long long>& memo,
+                      std::vector<char>& onPath) {
+  if (memo[k] >= 0) return memo[k];
+  const Constituent& K = *e.constituents[k];
+  if (K.arcs.empty()) return memo[k] = 1;
+  if (onPath[k]) return -1;
+  onPath[k] = 1;
+  long long total = 0;
+  for (unsigned a : K.arcs) {
+    long long product = 1;
+    for (unsigned child : e.arcs[a]->indices) {
+      const long long n = forestCount(e, child, memo, onPath);
+      if (n < 0) return -1;
+      product = n == 0 || product <= INT_MAX / n ? product * n : INT_MAX;
+    }
+    total = total + product < INT_MAX ? total + product : INT_MAX;
+  }
+  onPath[k] = 0;
+  return memo[k] = total;
+}
+
 }  // namespace
 
 std::string TransferEngine::buildParsePath(int constituent) {
@@ -136,6 +160,13 @@ void TransferEngine::sortRuleApplicationInContext() {
 int TransferEngine::countParses(int constituent) {
   if (constituent < 0 || static_cast<std::size_t>(constituent) >= constituents.size()) return 0;
   for (auto& k : constituents) k->current_arc = 0;
+  if (!traversedebug) {
+    // Without the traversal trace the trees need not be enumerated one by one.
+    std::vector<long long> memo(constituents.size(), -1);
+    std::vector<char> onPath(constituents.size(), 0);
+    const long long n = forestCount(*this, static_cast<unsigned>(constituent), memo, onPath);
+    if (n >= 0) return static_cast<int>(n);
+  }
   if (traversedebug) std::cout << std::endl << "Look at parses" << std::endl;
 
   // The odometer of the parse-tree search: the phrase constituent read last

@@ -352,6 +352,40 @@ TEST_F(TargetAssembly, MinimalTrace) {
       out.text());
 }
 
+TEST_F(TargetAssembly, TransferAndFillTrace) {
+  e.transferdebug = true;
+  e.filldebug = true;
+  StreamCapture out(std::cout);
+  const unsigned top = Phrase(-1, "PAIR,1");
+  Inserted(top, "que");
+  Transferred(top, "A", "x", 0);
+  e.lexicalStage(*call);
+  EXPECT_EQ(
+      "\n** LEXICAL TRANSFER: Generating possible target lexical translations\n"
+      "\nAdding inserted word que\n()\n"
+      "\nDoing lexical transfer for: A\n()\n"
+      "Lex Rule A,1\n Lexical Unification succeeded\n Translation: a0\n()\n"
+      "Lex Rule A,2\n Lexical Unification succeeded\n Translation: a1\n()\n"
+      "Lex Rule A,3\n Lexical Unification succeeded\n Translation: a2\n()\n"
+      "\nRunning lexical combination 0\n"
+      "Lex rule 0 LITERAL que\n"
+      "Lex rule 1 A,1\n"
+      "Fill \n()\n"
+      "Running Constraint equations (Rule PAIR,1) \n()\n()\n()\n"
+      "  Yn<-Yn Constraints succeeded\n"
+      "Running Fill equations: (Rule PAIR,1) \n()\n"
+      "Fill step succeeded. Output:  \n()\n"
+      "Fill successful\n"
+      "* TRANSLATION: que a0\n"
+      "  SOURCE: the house sleeps\n"
+      "\nDepth-first traversal of Generated Syntax Tree \n"
+      "PAIR ~ PAIR,1\n"
+      "   que - que ~ LITERAL\n"
+      "   A - a0 ~ A,1\n"
+      "Gen tree ((PAIR,1 (LITERAL 'que') (A,1 'a0') ) )\n",
+      out.text());
+}
+
 TEST_F(TargetAssembly, LatticeLines) {
   e.transtype = TransferEngine::LATTICE;
   e.findalltrans = true;
