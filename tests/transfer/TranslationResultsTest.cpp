@@ -308,6 +308,21 @@ TEST_F(TranslationResults, TranslateFileThatCannotBeOpenedChangesNothing) {
   EXPECT_EQ(files, 2);
 }
 
+// A link to the output stays a link to the replaced file; a device is
+// written directly.
+TEST_F(TranslationResults, TranslateFileKeepsLinksAndWritesDevices) {
+  TempDir dir;
+  const std::string input = dir.write("in.txt", "the dog sleeps\n");
+  const std::string real = dir.write("real.out", "earlier\n");
+  std::filesystem::create_symlink(real, dir.file("link.out"));
+  std::vector<std::string> translations;
+  Captured([&] { EXPECT_EQ(e.translatefile(input, dir.file("link.out"), translations), 1); });
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.out")));
+  EXPECT_EQ(ReadFile(real), "el perro duerme\n");
+  Captured([&] { EXPECT_EQ(e.translatefile(input, "/dev/null", translations), 1); });
+  EXPECT_EQ(err, "1: \nTOT 0 LEX 0 GRA 0 UNK 0 MORPH 0 COMP 0 COV 1\n");
+}
+
 std::string Gunzip(const std::string& path) {
   return testsupport::RunProgram("/bin/sh", {"sh", "-c", "gzip -dc \"$0\"", path}).out;
 }
