@@ -204,6 +204,24 @@ TEST_F(TranslationResults, ShowParsesListsEveryTree) {
   EXPECT_EQ(out, "");
 }
 
+// A and B are built from each other over one word: the tree that would
+// repeat them without end is cut and not shown.
+TEST(ShowParses, ATreeWithAConstituentBelowItselfIsNotShown) {
+  TransferEngine e;
+  StreamCapture out(std::cout);
+  StreamCapture err(std::cerr);
+  e.loadRuleFile(kData + "partial-cycle.trf");
+  const std::string loaded = out.text();
+  e.parse("w");
+  EXPECT_EQ(e.showParses(), 1);
+  EXPECT_EQ(out.text().substr(loaded.size()),
+            "\nParse# 0\n"
+            "S ~ S,1 (1)\n"
+            "   A ~ A,1 (1)\n"
+            "      B ~ B,2 (1)\n"
+            "         W - w ~ W,1 (1)\n");
+}
+
 // --- Files ---
 
 std::string LongLine() {
