@@ -140,6 +140,9 @@ TEST_F(SearchGrammar, StopsAtFirstTranslationUnlessAllAreWanted) {
 TEST_F(SearchGrammar, FailedParseTreeStaysFailedOnLaterCalls) {
   const std::string first = Translate("the fish sleeps");
   EXPECT_EQ(first, TransferTop());
+  // Built again from the path with the structure traces on.
+  e.fsdebug = true;
+  StreamCapture out(std::cout);
   EXPECT_EQ(first, TransferTop());
 }
 
@@ -475,6 +478,22 @@ TEST_F(SearchGrammar, CountsAndStructuresOfTreesThatFail) {
   EXPECT_FALSE(e.builtfs);
   EXPECT_EQ("X0: ((num sg))", agreeing.str());
   EXPECT_EQ("X0: ()", clashing.str());
+
+  // The path form reads the same tree from its tree path's nodes in order.
+  for (unsigned arc : {0u, 1u}) {
+    for (auto& c : e.constituents)
+      if (c->type == "NP") c->current_arc = arc;
+    std::vector<std::string> patharray;
+    std::istringstream nodes(e.buildParsePath(e.topparse));
+    for (std::string node; nodes >> node;) patharray.push_back(node);
+    std::ostringstream byPath;
+    unsigned counter = 0;
+    e.builtfs = true;
+    byPath << e.buildFS(patharray, counter);
+    EXPECT_EQ(arc == 0, e.builtfs);
+    EXPECT_EQ(patharray.size() - 1, counter);
+    EXPECT_EQ(arc == 0 ? agreeing.str() : clashing.str(), byPath.str());
+  }
 }
 
 // S swaps P and Q; P has three rules (keep, swap, insert y), Q two.
