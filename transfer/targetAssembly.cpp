@@ -612,7 +612,10 @@ int TransferEngine::lexicalOnlyTransfer(TransferCall& call) {
   call.sourcetext = source.word;
   if (transferdebug)
     std::cout << std::endl << "* Lexical-only translation for " << source.word << std::endl;
-  if (source.lexrule >= parsegroups.size()) return static_cast<int>(call.totalTranslations);
+  // A literal has no lexical group of its own (its lexrule is 0, which is
+  // some other word's group), so it has no lexical translation.
+  if (source.type.compare(0, 4, "LIT-") == 0 || source.lexrule >= parsegroups.size())
+    return static_cast<int>(call.totalTranslations);
   const std::vector<unsigned> members = parsegroups[source.lexrule]->trules;
   for (std::size_t pos = 0; pos < members.size(); ++pos) {
     if (uselimits && pos > lexlimit) break;
