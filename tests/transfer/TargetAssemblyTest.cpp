@@ -5,6 +5,8 @@
 // the lexical-only translation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -512,6 +514,14 @@ TEST_F(LexicalOnly, Sentences) {
   EXPECT_EQ("(N,1:5 'casa')|(N,2:5 'casas')", Join(traces));
 }
 
+TEST_F(LexicalOnly, LiteralHasNoLexicalTranslation) {
+  Word("house", "N");
+  e.constituents[0]->type = "LIT-house";
+  e.constituents[0]->lexrule = 0;
+  EXPECT_EQ(0, e.lexicalOnlyTransfer(*call));
+  EXPECT_TRUE(translations.empty());
+}
+
 TEST_F(LexicalOnly, Limits) {
   e.findalltrans = true;
   Word("the", "DET");
@@ -555,3 +565,48 @@ TEST_F(LexicalOnly, LatticeLineEscapesDoubleQuotes) {
 }
 
 }  // namespace
+
+// Whole sentences of the English-to-Spanish test grammar through the parser
+// and the transfer search.
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GT(e.loadRuleFile(std::string(REFINE_TEST_DATA) + "/grammar.trf"), 0);
+    ASSERT_GT(e.loadRuleFile(std::string(REFINE_TEST_DATA) + "/lexicon.trf"), 0);
+  }
+  TransferEngine e;
+  std::vector<std::string> translations, traces;
+};
+
+TEST_F(EndToEnd, Sentences) {
+  const struct {
+    const char* sentence;
+    const char* translation;
+    const char* tree;
+  } kCases[] = {
+      {"the old man lives in the small house", "el hombre viejo vive en la casa pequeña",
+       "((S,1 (NP,3 (DET,1 'el') (N,13 'hombre') (ADJ,13 'viejo') ) (VP,3 (V,11 'vive') (PP,1 "
+       "(PREP,1 'en') (NP,3 (DET,2 'la') (N,5 'casa') (ADJ,10 'pequeña') ) ) ) ) )"},
+      {"the women sleep", "las mujeres duermen",
+       "((S,1 (NP,2 (DET,4 'las') (N,12 'mujeres') ) (VP,1 (V,10 'duermen') ) ) )"},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(1, e.parse(c.sentence)) << c.sentence;
+    EXPECT_EQ(1, e.transfer(e.topparse, translations, traces)) << c.sentence;
+    EXPECT_EQ(c.translation, Join(translations));
+    EXPECT_EQ(c.tree, Join(traces));
+    ParseTree tree;
+    tree.ProcessCStructureIntoTree(traces.at(0));
+    EXPECT_EQ(
+        static_cast<int>(std::count(c.translation, c.translation + strlen(c.translation), ' ') + 1),
+        tree.GetNumLeaves());
+  }
+}
+
+TEST_F(EndToEnd, OneWordIsTranslatedLexicallyOnly) {
+  e.topNode.insert("N");
+  ASSERT_EQ(1, e.parse("houses"));
+  EXPECT_EQ(1, e.transfer(e.topparse, translations, traces));
+  EXPECT_EQ("casas", Join(translations));
+  EXPECT_EQ("(N,6 'casas')", Join(traces));
+}
