@@ -343,6 +343,15 @@ TEST_F(RetryGrammar, EngineTraceShowsSavedStatesAndBranchPoints) {
   EXPECT_TRUE(translations.empty());
 }
 
+TEST_F(RetryGrammar, EmptyTargetSideLeavesTheNodeWithoutChildren) {
+  ASSERT_EQ(1, e.addNewRule("{NP,3}\nNP::NP : [N] -> []\n(\n((y0 num) = du)\n)\n"));
+  e.addRuleFail("NP,1");
+  e.addRuleFail("NP,2");
+  ASSERT_EQ(1, e.parse("sheep"));
+  // NP,3 leaves no leaf and no arc under S,1: the tree has no words.
+  EXPECT_EQ(" | ((S,1 ) )\n", TransferTop());
+}
+
 TEST_F(RetryGrammar, MinimalTraceShowsFailListAndFilters) {
   struct Case {
     const char* what;
