@@ -19,3 +19,18 @@ for f in grammar-ID.trf lexicon-ID.trf; do
   echo "-- $f: $(grep -c '^{' "$f") numbered rules; first lines:"
   head -n 12 "$f"
 done
+
+echo
+echo "== transfer-engine: the example grammar and lexicon translating by hand"
+printf 'loadgra grammar.trf\nloadgra lexicon.trf\n' > shell-init.txt
+cat > shell-session.txt <<'SESSION'
+trans the old man lives in the small house
+trans the black cats eat
+trans she reads the red books
+trans the dog sleeps well in the house
+parse the dog sleeps
+SESSION
+echo "-- commands (shell-session.txt):"
+cat shell-session.txt
+echo "-- transfer-engine shell-init.txt < shell-session.txt (diagnostics hidden):"
+"$bin/transfer-engine" shell-init.txt < shell-session.txt 2>/dev/null

@@ -22,12 +22,14 @@ void TransferEngine::clear() {
   arcs.clear();
   agenda.clear();
   treefs.clear();
+  subtreefs.clear();
   tmpnodefs.clear();
 }
 
 void TransferEngine::clearall() {
   clear();
   rules.clear();
+  ++rulestoregeneration;
   parsegroups.clear();
   rulefilters.clear();
   rulelookup.clear();

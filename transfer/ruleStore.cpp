@@ -451,6 +451,7 @@ void TransferEngine::removeRule(unsigned number, bool replaced) {
 
   rules[number].reset();
   ++removedrules;
+  ++rulestoregeneration;
 }
 
 void TransferEngine::compactRules() {

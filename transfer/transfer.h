@@ -145,7 +145,8 @@ class TransferEngine {
 
   // --- Command interpreter ---
   // Interprets one command line: settings, debug switches, rule loading and
-  // listing, rule debugging, help and quit. Messages go to standard output,
+  // listing, rule debugging, translation, help and quit; a line that is no
+  // command is translated as a sentence. Messages go to standard output,
   // problems with an argument to the error stream. An empty line or one that
   // starts with a ";" word does nothing; `quit`, `exit` and `q` release the
   // engine and end the process with status 0.
@@ -272,6 +273,13 @@ class TransferEngine {
                      std::vector<std::string>& combos);
   void insertRank(double score, const std::string& text, std::vector<double>& scores,
                   std::vector<std::string>& texts);
+  // The lexical and compound rules whose source category is `category`, by
+  // ascending rule index (rule order among equal indices): the candidates of
+  // a created target leaf. Rebuilt when the rule store has changed.
+  const std::vector<unsigned>& createdLeafRules(const std::string& category);
+  std::map<std::string, std::vector<unsigned>> createdleafrules;
+  unsigned long createdleafgeneration = 0;
+  std::size_t createdleafcovered = 0;  // rules looked at so far
 
   // --- Translation results and partial translation ---
   int translate(const std::string& sentence, std::vector<std::string>& translations,
@@ -402,6 +410,10 @@ class TransferEngine {
   std::map<std::string, std::string> lexiconfiledb;           // head word -> text of its entries
   std::map<std::string, std::string> idsrcword;               // rule ID -> head word
   std::map<std::string, std::set<std::string>> poslexicondb;  // category -> head words
+  // Counts the changes of `rules` other than appending a rule (a rule
+  // deleted, the store emptied). Lists derived from the rules rebuild when
+  // it moves and only add the new rules when just the number of rules grew.
+  unsigned long rulestoregeneration = 0;
   // Loads in progress (loadRuleFile, addNewRule): rules replaced meanwhile
   // leave empty slots in `rules`, closed once when the outermost load ends.
   int rulesloading = 0;
@@ -431,6 +443,14 @@ class TransferEngine {
   std::vector<std::unique_ptr<Arc>> arcs;
   std::vector<int> agenda;
   std::map<std::string, UKernel::FStruc> treefs;  // tree path -> source structure
+  // Source structures of subtrees the transfer search computed, by tree path,
+  // with whether every parse equation below held: a side table to treefs,
+  // which holds only the structures of paths asked for that were built.
+  struct SubtreeFS {
+    UKernel::FStruc fs;
+    bool built = true;
+  };
+  std::map<std::string, SubtreeFS> subtreefs;
   std::map<unsigned, UKernel::FStruc> tmpnodefs;
   int topparse = -1;  // the last complete parse, -1 when none
   int src_sentence_length = 0;

@@ -350,7 +350,7 @@ TEST(Commands, SettingsWithAValue) {
       {{"rangebeam 15"},
        "Limit lattice output for a given range to 15 arcs.\n",
        [](const E& e) { return e.latticebeam == 15; }},
-      {{"latticebeam 15", "latticebeam off"},
+      {{"latticebeam 15", "latticebeam OFF"},
        "Limit lattice output for a given range to 15 arcs.\n"
        "No limits on lattice output for a given range.\n",
        [](const E& e) { return e.latticebeam == 0; }},
@@ -392,8 +392,6 @@ TEST(Commands, MalformedNumbersAreRefused) {
        "xferpruning: expected a whole number from 0 to 4294967295, found \"99999999999\"\n"},
       {"parsebeam many",
        "parsebeam: expected a whole number from -2147483648 to 2147483647, found \"many\"\n"},
-      {"latticebeam OFF",
-       "latticebeam: expected a whole number from 0 to 4294967295, found \"OFF\"\n"},
       {"rangebeam -1", "rangebeam: expected a whole number from 0 to 4294967295, found \"-1\"\n"},
       {"lmweight heavy", "lmweight: expected a number, found \"heavy\"\n"},
       {"ruleweight nan", "ruleweight: expected a number, found \"nan\"\n"},
@@ -459,16 +457,13 @@ TEST(Commands, CommentsEmptyLinesAndWordSplitting) {
   EXPECT_TRUE(e.tracktime);
 }
 
-// Lines that are not commands are sentences; without a translation
-// pipeline they are refused on the error stream and change nothing.
-TEST(Commands, OtherLinesAreNotCommands) {
+// Lines that are not commands are sentences, even when the help text lists
+// their first word; without rules every word is copied.
+TEST(Commands, OtherLinesAreSentences) {
   TransferEngine e;
-  const Output o = RunLines(e, {"morphdir /tmp/kimmo", "the dog sleeps"});
-  EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err,
-            "Not a command, and sentences cannot be translated by this engine: morphdir "
-            "/tmp/kimmo\n"
-            "Not a command, and sentences cannot be translated by this engine: the dog sleeps\n");
+  const Output o = RunLines(e, {"MorphDir /tmp/kimmo"});
+  EXPECT_EQ(o.out, "\n** NO FULL PARSE FOUND.  DOING PARTIAL TRANSFER: \nmorphdir /tmp/kimmo \n");
+  EXPECT_EQ(o.err, "LEX 0 GRA 0 UNK 0 MORPH 0 COMP 0\n");
 }
 
 class RuleCommands : public ::testing::Test {
