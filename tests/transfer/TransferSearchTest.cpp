@@ -343,6 +343,36 @@ TEST_F(RetryGrammar, EngineTraceShowsSavedStatesAndBranchPoints) {
   EXPECT_TRUE(translations.empty());
 }
 
+TEST_F(RetryGrammar, FailingWatchedStepPausesOnceMore) {
+  // NP,3 is tried first and its generation equation fails.
+  ASSERT_EQ(1, e.addNewRule("{NP,3}\nNP::NP : [N] -> [N]\n(\n(X1::Y1)\n(*score* 1)\n"
+                            "((y0 num) =c sg)\n)\n"));
+  e.sortTransferRules();
+  ASSERT_EQ(1, e.addWatch("NP,3"));
+  ASSERT_EQ(1, e.parse("sheep"));
+  InputFrom in("\n\n");
+  EXPECT_EQ(
+      "\n% \n"
+      "* TRANSFER (Y0<-X0) Unification Attempt for NP,3\n"
+      "\n"
+      "Y0: ()\n"
+      "X0: ()\n"
+      "X1: ()\n"
+      "Running Transfer equation(s): ()\n"
+      "  Y0-N <- X0-N Unification succeeded\n"
+      "Y0: ()\n"
+      "\n"
+      "* GENERATION (Yn <- Y0) Unification Attempt for NP,3\n"
+      "\n"
+      "Y0: ()\n"
+      " Generation equation(s): \n"
+      "((Y0 num) =c sg)\n"
+      " Generation Unification failed\n"
+      "\n% \n",
+      TracedTransfer());
+  EXPECT_EQ(std::vector<std::string>{"ovejas"}, translations);
+}
+
 TEST_F(RetryGrammar, EmptyTargetSideLeavesTheNodeWithoutChildren) {
   ASSERT_EQ(1, e.addNewRule("{NP,3}\nNP::NP : [N] -> []\n(\n((y0 num) = du)\n)\n"));
   e.addRuleFail("NP,1");
