@@ -1,13 +1,13 @@
 // tests/refinement/RefineCliTest.cpp
 // The refine program's command line, run as a real process.
-#include "tests/support/RunProgram.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -61,8 +61,7 @@ std::string EmptyRun(const std::string& init, const std::string& gram, int gramR
   return "StartDavu::initfile is " + init + "\nLoading rule file " + gram + " with " +
          std::to_string(gramRules) + " rules added\nLoading rule file " + lex + " with " +
          std::to_string(lexRules) + " rules added\n" + percents +
-         "\nFinished adding all the files from the directories specified in dirs.txt\n" +
-         percents +
+         "\nFinished adding all the files from the directories specified in dirs.txt\n" + percents +
          "\nProcessing CIs from Collection, one at a time (BestCI code not fully tested yet)\n"
          "The size of the current CI Collection is 0\n"
          "Deleting all loaded rules.\n"
