@@ -10,7 +10,9 @@
 
 // An engine wrapper whose translations are given by the test: each source
 // sentence maps to its complete translations with their tree texts, in
-// order. Everything else (commands, rule loading) goes to the real engine.
+// order (the sentence is looked up without trailing blanks, which the
+// correction instances leave on their sentences). Everything else (commands, rule loading) goes to
+// the real engine.
 class ScriptedDavu : public DavuEngine {
  public:
   using Alternatives = std::vector<std::pair<std::string, std::string>>;
@@ -29,7 +31,9 @@ class ScriptedDavu : public DavuEngine {
     asked.push_back(SL);
     translations.clear();
     traces.clear();
-    auto it = script.find(SL);
+    std::string key = SL;
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    auto it = script.find(key);
     if (it == script.end()) return 0;
     for (const auto& [translation, trace] : it->second) {
       translations.push_back(translation);
