@@ -73,6 +73,43 @@ bool readHeader(const std::string& header, std::string& category, std::string& h
   return true;
 }
 
+// Lines of a stream read in large blocks. A line stays valid until the next
+// call.
+class LineReader {
+ public:
+  explicit LineReader(std::istream& in) : in_(in) {}
+
+  // The next line without its line end (LF, or CR LF); false at the end.
+  bool next(std::string_view& line) {
+    for (;;) {
+      const std::size_t end = buffer_.find('\n', pos_);
+      if (end != std::string::npos || (done_ && pos_ < buffer_.size())) {
+        const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+        line = std::string_view(buffer_).substr(pos_, stop - pos_);
+        pos_ = end == std::string::npos ? buffer_.size() : end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return true;
+      }
+      if (done_) return false;
+      buffer_.erase(0, pos_);
+      pos_ = 0;
+      const std::size_t kept = buffer_.size();
+      buffer_.resize(kept + kBlock);
+      in_.read(&buffer_[kept], static_cast<std::streamsize>(kBlock));
+      const std::size_t got = static_cast<std::size_t>(in_.gcount());
+      buffer_.resize(kept + got);
+      if (got == 0 || !in_) done_ = true;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+  std::istream& in_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool done_ = false;
+};
+
 }  // namespace
 
 int TransferEngine::loadLexiconFile(const std::string& file) {
@@ -81,32 +118,8 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
     std::cerr << "Unable to open " << file << "." << std::endl;
     return 0;
   }
-  // The whole file, read in one piece into a string of its size.
-  std::string content;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0 && in) {
-    content.resize(static_cast<std::size_t>(size));
-    in.read(&content[0], size);
-    content.resize(static_cast<std::size_t>(in.gcount()));
-  } else {
-    in.clear();
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    content = std::move(whole).str();
-  }
-  std::size_t at = 0;
-  // The next line without its line end (LF, or CR LF); false at the end.
-  auto nextLine = [&](std::string_view& line) {
-    if (at >= content.size()) return false;
-    std::size_t end = content.find('\n', at);
-    if (end == std::string::npos) end = content.size();
-    line = std::string_view(content).substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return true;
-  };
+  LineReader reader(in);
+  auto nextLine = [&reader](std::string_view& line) { return reader.next(line); };
 
   // Lexicon files list their entries by category, each block in the order
   // of its head words: a new head word usually goes right after the last
