@@ -96,13 +96,16 @@ class RefinementLoop {
   // the run's collection to the action's refined file names, loads them into
   // the engine, tests the instance and reports the result with the banners.
   // `failureText` is written inside the failure banners. Returns the test
-  // result (0, 1 or 2) and keeps it in av.Check.
-  int WriteReloadTest(InstanceValues& iv, ActionValues& av, Written what,
-                      const char* failureText);
+  // result (0, 1 or 2) and keeps it in av.Check. A file that cannot be
+  // written is reported on the error stream; nothing is then loaded or
+  // tested, and the result is -1.
+  int WriteReloadTest(InstanceValues& iv, ActionValues& av, Written what, const char* failureText);
 
   // The look-ahead for an added word: later ADD_ALIGNMENT actions of the
   // instance that align a source word to it. `actionIndex` is the position
-  // of the ADD action in the instance.
+  // of the ADD action in the instance. The added word's position is carried
+  // through every later action, so that an alignment made after other edits
+  // is matched against where the word then stands.
   void LookAheadForAddedWord(InstanceValues& iv, ActionValues& av, int actionIndex);
 
   // The four refining action types: the opening steps and lexical part of
@@ -117,7 +120,13 @@ class RefinementLoop {
   void RefineEditGrammar(InstanceValues& iv, ActionValues& av);
   void RefineChangeWordOrderGrammar(InstanceValues& iv, ActionValues& av);
 
+  // Word `pos` (1-based) of a list; positions from the logs are not trusted,
+  // and one outside the list gives a word with empty text and no alignments.
+  static const Word& WordAt(const std::vector<Word>& words, int pos);
+
  private:
+  void ProcessAction(InstanceValues& iv, int actionIndex);
+
   Refiner& m_Run;  // the run's rule collection, file counter and debug level
   DavuEngine& m_Engine;
 };

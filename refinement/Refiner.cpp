@@ -1,18 +1,32 @@
 // refinement/Refiner.cpp
 #include "refinement/Refiner.h"
 
-#include "refinement/RuleFileNames.h"
-
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+
+#include "bridge/DavuEngine.h"
+#include "corrections/CICollection.h"
+#include "refinement/RefinementLoop.h"
+#include "refinement/RuleFileNames.h"
 
 namespace {
 
 const char* const kStars = "***************************************************************";
 
+bool HasBlank(const std::string& path) {
+  return std::any_of(path.begin(), path.end(),
+                     [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+}
+
 }  // namespace
+
+Refiner::Refiner() = default;
+Refiner::~Refiner() = default;
 
 bool Refiner::InterpretCommandLine(int argc, char** argv) {
   const char* lex = nullptr;
@@ -57,9 +71,46 @@ int Refiner::Run(int argc, char** argv) {
   }
   PrintParameters(std::cout);
   std::cout.flush();
+  if (!CheckRuleFilePaths()) return 1;
   if (!RunRuleFilePhase()) return 1;
+  GatherCorrections();
+  RunRefinementLoop();
   std::cout.flush();
   return 0;
+}
+
+bool Refiner::CheckRuleFilePaths() const {
+  bool ok = true;
+  for (const std::string* path : {&sGramFileName, &sLexFileName}) {
+    if (!HasBlank(*path)) continue;
+    std::cerr << "Cannot use rule file \"" << *path
+              << "\": the engine cannot load a file whose path contains a blank\n";
+    ok = false;
+  }
+  return ok;
+}
+
+void Refiner::RunRefinementLoop() {
+  if (!pDavu || !pC) return;
+  RefinementLoop loop(*this, *pDavu);
+  loop.Run(*pC);
+}
+
+void Refiner::PrintWordVector(const std::vector<Word>& wrds) const {
+  for (const Word& w : wrds) std::cout << w.value << " ";
+}
+
+void Refiner::PrintAlignments(const std::vector<Word>& wrds) const {
+  std::cout << "(";
+  bool first = true;
+  for (size_t k = 0; k < wrds.size(); ++k) {
+    for (int a : wrds[k].Calignments) {
+      if (!first) std::cout << ",";
+      first = false;
+      std::cout << "(" << k + 1 << "," << a << ")";
+    }
+  }
+  std::cout << ")";
 }
 
 bool Refiner::RunRuleFilePhase() {
@@ -81,8 +132,9 @@ bool Refiner::RunRuleFilePhase() {
 }
 
 bool Refiner::WriteRuleFile(const std::string& fileName, bool lexicon) const {
+  const std::string part = fileName + ".part";
   errno = 0;
-  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+  std::ofstream file(part, std::ios::binary | std::ios::trunc);
   if (file) {
     if (lexicon)
       RC.OutputLexicon(file);
@@ -90,8 +142,11 @@ bool Refiner::WriteRuleFile(const std::string& fileName, bool lexicon) const {
       RC.OutputGrammar(file);
     file.close();
   }
-  if (!file) {
+  bool written = static_cast<bool>(file);
+  if (written && std::rename(part.c_str(), fileName.c_str()) != 0) written = false;
+  if (!written) {
     const int error = errno;
+    std::remove(part.c_str());
     std::cout.flush();
     std::cerr << "Cannot write rule file \"" << fileName
               << "\": " << (error != 0 ? std::strerror(error) : "write error") << "\n";

@@ -1,11 +1,17 @@
 // refinement/Refiner.h
 #pragma once
 
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "corrections/Word.h"
 #include "param/Param.h"
 #include "rules/KalRuleCollection.h"
 
-#include <ostream>
-#include <string>
+class CICollection;
+class DavuEngine;
 
 // One run of the refinement program: the command line, then the phases in
 // order. The phases live in this library so that tests can drive them
@@ -17,7 +23,8 @@ class Refiner {
       "/usr0/ulbe/rur2uvo/grammars/grammar-test.trf";
   static constexpr const char* kDefaultInitFileName = "/usr0/ulbe/rur2uvo/auto-init.txt";
 
-  Refiner() = default;
+  Refiner();
+  ~Refiner();
   Refiner(const Refiner&) = delete;
   Refiner& operator=(const Refiner&) = delete;
 
@@ -36,6 +43,24 @@ class Refiner {
   // message on the error stream, when a copy cannot be written.
   bool RunRuleFilePhase();
 
+  // Correction gathering: starts the engine on the numbered copies (unless a
+  // caller has put an engine in pDavu already) and loads every correction log
+  // of the directories listed in "dirs.txt" into pC, each with the tree of
+  // its logged translation.
+  void GatherCorrections();
+  // The refinement loop over pC (see RefinementLoop.h).
+  void RunRefinementLoop();
+
+  // Writes the words' texts, each followed by a blank.
+  void PrintWordVector(const std::vector<Word>& wrds) const;
+  // Writes the corrected alignments of the words as ((1,2),(2,1)).
+  void PrintAlignments(const std::vector<Word>& wrds) const;
+
+  // Writes the lexicon or the grammar of RC to `fileName`, whole or not at
+  // all: the rules go to a file beside it that then replaces it. False,
+  // after a message on the error stream, when that fails.
+  bool WriteRuleFile(const std::string& fileName, bool lexicon) const;
+
   int DebugLevel = 2;
   std::string sLexFileName;
   std::string sGramFileName;
@@ -46,12 +71,15 @@ class Refiner {
   std::string sGivenGramFileName;
   int FileVersionCounter = 0;
   KalRuleCollection RC;
+  std::unique_ptr<DavuEngine> pDavu;
+  std::unique_ptr<CICollection> pC;
 
  private:
   void PrintBanner(std::ostream& out) const;
   void PrintParameters(std::ostream& out) const;
-  // Writes the lexicon or the grammar of RC to `fileName`.
-  bool WriteRuleFile(const std::string& fileName, bool lexicon) const;
+  // False, after a message, when a rule file's path cannot be handed to the
+  // engine: its load commands end a file name at the first blank.
+  bool CheckRuleFilePaths() const;
 
   CParam m_Params;
 };
