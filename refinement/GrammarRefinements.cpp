@@ -99,7 +99,7 @@ void RefinementLoop::RefineEditGrammar(InstanceValues& iv, ActionValues& av) {
   }
 
   // The lexicon of this action is written now; it is loaded with the grammar.
-  const bool lexiconWritten = refinementsteps::WriteRuleFile(RC, av.sRefinedLexFileName, true);
+  const bool lexiconWritten = m_Run.WriteRuleFile(av.sRefinedLexFileName, true);
 
   std::cout << "EDIT CASE::GramarRefinements::Affected Rule ID is " << av.ID.ToString() << "\n"
             << "Here I would check if there are any TrPairs, but this hasn't been implemented "
@@ -191,7 +191,7 @@ void RefinementLoop::RefineEditGrammar(InstanceValues& iv, ActionValues& av) {
   // Grammar and lexicon replace all loaded rules; a file that could not be
   // written is neither loaded nor tested.
   av.Check = -1;
-  if (refinementsteps::WriteRuleFile(RC, av.sRefinedGraFileName, false) && lexiconWritten) {
+  if (m_Run.WriteRuleFile(av.sRefinedGraFileName, false) && lexiconWritten) {
     m_Engine.RemoveAllLoadRules();
     m_Engine.LoadLex(av.sRefinedLexFileName.c_str());
     m_Engine.LoadGra(av.sRefinedGraFileName.c_str());

@@ -16,7 +16,6 @@
 
 using refinementsteps::PrintConstraint;
 using refinementsteps::PrintRule;
-using refinementsteps::WordAt;
 
 namespace {
 
@@ -244,7 +243,7 @@ void RefinementLoop::RefineEdit(InstanceValues& iv, ActionValues& av) {
   entry->Release();
 
   av.Check = -1;
-  if (refinementsteps::WriteRuleFile(RC, av.sRefinedLexFileName, true)) {
+  if (m_Run.WriteRuleFile(av.sRefinedLexFileName, true)) {
     m_Engine.ReLoadLex(av.sRefinedLexFileName.c_str());
     std::cout << "Checking refined lattice for the presence of CTL and TL sentences\n";
     av.Check = m_Engine.CheckRefinedLattice(iv.SL, iv.CTL, iv.TL);

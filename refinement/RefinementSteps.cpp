@@ -2,23 +2,12 @@
 #include "refinement/RefinementSteps.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 
 #include "rules/KalConstraints.h"
 #include "rules/KalRule.h"
-#include "rules/KalRuleCollection.h"
 
 namespace refinementsteps {
-
-const Word& WordAt(const std::vector<Word>& words, int pos) {
-  static const Word kNoWord;
-  if (pos < 1 || pos > static_cast<int>(words.size())) return kNoWord;
-  return words[static_cast<size_t>(pos - 1)];
-}
 
 std::string StringToLower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -36,31 +25,6 @@ void PrintConstraint(const KalConstraint* constraint) {
 bool IsTargetPosition(const KalRule* rule, int pos, bool allowOwnNode) {
   if (rule == nullptr) return false;
   return (allowOwnNode ? pos >= 0 : pos >= 1) && pos <= rule->GetNumTLConstituents();
-}
-
-bool WriteRuleFile(const KalRuleCollection& collection, const std::string& fileName,
-                   bool lexicon) {
-  const std::string temporary = fileName + ".part";
-  errno = 0;
-  bool written = false;
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (file) {
-      if (lexicon)
-        collection.OutputLexicon(file);
-      else
-        collection.OutputGrammar(file);
-      file.close();
-      written = !file.fail();
-    }
-  }
-  if (written && std::rename(temporary.c_str(), fileName.c_str()) == 0) return true;
-  const int error = errno;
-  std::remove(temporary.c_str());
-  std::cout.flush();
-  std::cerr << "Cannot write rule file \"" << fileName
-            << "\": " << (error != 0 ? std::strerror(error) : "write error") << "\n";
-  return false;
 }
 
 void ReportTestResult(int check, const char* failureText) {
