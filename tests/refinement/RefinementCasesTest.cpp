@@ -168,6 +168,7 @@ TEST_F(RefinementCases, DeleteThenEditWorksOnTheFollowingWord) {
                    "SLWordPos is 2 and SLWord is big\n"
                    "Got Lexical entry for \"big\" and \"grande\"\n"));
   EXPECT_TRUE(Says("DEBUG: Delete case done\n"));
+  EXPECT_EQ("", errors);  // the engine reads the entry with an empty target side
   // The edit at 2 concerns "coche", aligned to "car".
   EXPECT_TRUE(Says("Action type = edit\nWi: [coche]\nWi': [auto]\ni and i' is 2\n"));
   EXPECT_TRUE(Says("\ncoche is aligned to car in position 3\n"));
@@ -435,4 +436,20 @@ TEST_F(RefinementCases, ChangeWordOrderThatCannotBeExpressedLeavesTheGrammar) {
     EXPECT_EQ(nullptr, run.RC.GetRule(KalRuleID(POS_TYPE_NP, 4)));
     EXPECT_TRUE(Says("TempCTLWords (1st time = TLWords): la grande casa \nAlignments"));
   }
+}
+
+// Why a constraint on a position that could not be established must never be
+// written: the engine refuses the rule holding it, and the rule is lost.
+TEST_F(RefinementCases, EngineRefusesAConstraintOnPositionMinusOne) {
+  const std::string file = dir + "/grammar-REFINED-1.trf";
+  std::ofstream(file) << "{NP,1}\nNP::NP : [DET N] -> [DET N]\n(\n  (X1::Y1)  (X2::Y2)\n"
+                         "  ((y-1 feat_0) = (y2 feat_0))\n)\n{NP,2}\nNP::NP : [N] -> [N]\n"
+                         "(\n  (X1::Y1)\n)\n";
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  engine.LoadGra(file.c_str());
+  transcript = testing::internal::GetCapturedStdout();
+  errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE("", errors);
+  EXPECT_TRUE(Says("with 1 rules added")) << transcript;
 }
