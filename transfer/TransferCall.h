@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/fStruc.h"
 #include "transfer/Arc.h"
 #include "transfer/Constituent.h"
 
@@ -50,7 +51,7 @@ struct TransferCall {
   // The current transfer tree.
   std::deque<int> srcwalker;  // -1: the matching target constituent is a leaf
   std::deque<unsigned> transferwalker;
-  std::vector<unsigned> tlex;  // target leaves in target order
+  std::vector<unsigned> tlex;                               // target leaves in target order
   std::vector<std::unique_ptr<Constituent>> tconstituents;  // 0 is the top node
   std::vector<std::unique_ptr<Arc>> tarcs;
   std::map<std::string, int> attemptfilters;
@@ -67,4 +68,22 @@ struct TransferCall {
   unsigned long possibleParses = 0;
   unsigned long possibleTransfers = 0;
   unsigned long possibleLexCombos = 0;
+
+  // Search bookkeeping beyond the counters above.
+  int laststep = -1;       // source constituent of the last transfer step that ran
+  bool pausenext = false;  // a watched rule's step failed: pause before the next step
+  bool treecut = false;    // the parse tree read last repeats a constituent below itself
+  // The structure each target constituent received from its parent's
+  // generation equations (empty for the top node), by target number. Every
+  // rule tried on a node starts from it, not from what an earlier rule left.
+  std::map<unsigned, UKernel::FStruc> tinput;
+
+  // Source structures of subtrees computed during this call, by tree path,
+  // with whether every parse equation below held. Used only while the
+  // structure traces are off, which the direct computation would print.
+  struct BuiltFS {
+    UKernel::FStruc fs;
+    bool built = true;
+  };
+  std::map<std::string, BuiltFS> subtreefs;
 };

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -222,7 +223,7 @@ void parseBeamCommand(TransferEngine& e, const Args& args) {
 void latticeBeamCommand(const char* name, TransferEngine& e, const Args& args) {
   if (args.empty()) return tooFewArguments();
   long long v = 0;
-  if (args[0] != "off" && !readWholeNumber(name, args[0], 0, kUnsignedMax, v)) return;
+  if (lowerCase(e, args[0]) != "off" && !readWholeNumber(name, args[0], 0, kUnsignedMax, v)) return;
   e.latticebeam = static_cast<unsigned>(v);
   if (e.latticebeam == 0)
     std::cout << "No limits on lattice output for a given range." << std::endl;
@@ -459,6 +460,185 @@ Handler withLowerCasedId(void (*action)(TransferEngine&, const std::string&)) {
   };
 }
 
+// --- Translation ---
+
+// The sentence of a translation command: the words, each followed by one
+// blank.
+std::string sentenceOf(Args::const_iterator begin, Args::const_iterator end) {
+  std::string sentence;
+  for (auto it = begin; it != end; ++it) sentence += *it + " ";
+  return sentence;
+}
+
+// The processor clock at the start of a timed translation; -1 when timing is
+// off or the clock cannot be read (then the timing is skipped, said once).
+std::clock_t startTimer(const TransferEngine& e) {
+  if (!e.tracktime) return static_cast<std::clock_t>(-1);
+  const std::clock_t now = std::clock();
+  if (now == static_cast<std::clock_t>(-1)) std::cerr << "Sorry, no clock" << std::endl;
+  return now;
+}
+
+void reportTime(const TransferEngine& e, std::clock_t started) {
+  if (!e.tracktime || started == static_cast<std::clock_t>(-1)) return;
+  const std::clock_t now = std::clock();
+  if (now == static_cast<std::clock_t>(-1)) {
+    std::cerr << "Sorry, clock overflow " << std::endl;
+    return;
+  }
+  std::cout << "Parse/Transfer took " << (now - started) / CLOCKS_PER_SEC << " seconds"
+            << std::endl;
+}
+
+std::string partialTranslation(TransferEngine& e) {
+  return e.uselm ? e.bestpartiallm() : e.bestpartial();
+}
+
+// The translations of a sentence parsed completely, at most n of them (n -1:
+// all), with all translations sought when `all` is set. Empty when the parse
+// is not complete or nothing transfers.
+void completeTranslations(TransferEngine& e, bool all, int n,
+                          std::vector<std::string>& translations,
+                          std::vector<std::string>& target_fstructs) {
+  translations.clear();
+  target_fstructs.clear();
+  if (e.topparse < 0) return;
+  std::vector<std::vector<std::string>> target_wordfss;
+  const bool findall = e.findalltrans;
+  if (all) e.findalltrans = true;
+  e.transfer(translations, target_fstructs, target_wordfss);
+  e.findalltrans = findall;
+  if (n >= 0 && translations.size() > static_cast<std::size_t>(n))
+    translations.resize(static_cast<std::size_t>(n));
+}
+
+void printTranslations(const std::vector<std::string>& translations,
+                       const std::vector<std::string>& target_fstructs) {
+  for (std::size_t i = 0; i < translations.size(); ++i)
+    std::cout << i << ":\t" << translations[i] << '\n'
+              << (i < target_fstructs.size() ? target_fstructs[i] : "") << "\n\n\n";
+  std::cout.flush();
+}
+
+const char* const kNoFullParse = "** NO FULL PARSE FOUND.  DOING PARTIAL TRANSFER: ";
+
+void transCommand(TransferEngine& e, const Args& args) {
+  if (args.empty()) return tooFewArguments();
+  e.fromtotal = e.fromgrammar = e.fromlexicon = e.fromunknown = e.frommorph = e.fromcompounds =
+      0;
+  e.transtype = TransferEngine::SENTENCE;
+  const std::clock_t started = startTimer(e);
+  std::vector<std::string> translations;
+  std::vector<std::string> traces;
+  e.translate(sentenceOf(args.begin(), args.end()), translations, traces);
+  for (std::size_t i = 0; i < translations.size(); ++i)
+    std::cout << i << ": " << translations[i] << '\n';
+  if (translations.empty())
+    std::cout << " * No complete translation found" << '\n' << partialTranslation(e) << '\n';
+  std::cout.flush();
+  reportTime(e, started);
+}
+
+// The number of translations wanted: a whole number, -1 for all.
+bool readCount(const char* command, const std::string& word, int& n) {
+  long long v = 0;
+  if (!readWholeNumber(command, word, -1, kIntMax, v)) return false;
+  n = static_cast<int>(v);
+  return true;
+}
+
+// Translations come back as text: no lattice is written by these commands.
+void transNCommand(TransferEngine& e, const Args& args) {
+  if (args.size() < 2) return tooFewArguments();
+  int n = 0;
+  if (!readCount("transn", args[0], n)) return;
+  e.transtype = TransferEngine::SENTENCE;
+  const std::string sentence = sentenceOf(args.begin() + 1, args.end());
+  std::cout << "Producing " << n << " translations for " << sentence << std::endl;
+  std::vector<std::string> translations;
+  std::vector<std::string> target_fstructs;
+  if (e.parse(sentence) != 0) completeTranslations(e, true, n, translations, target_fstructs);
+  if (!translations.empty()) return printTranslations(translations, target_fstructs);
+  std::cout << '\n' << kNoFullParse << '\n';
+  std::vector<std::string> nbest;
+  e.nbestpartial(n, nbest);
+  for (std::size_t i = 0; i < nbest.size(); ++i) std::cout << i << ":\t" << nbest[i] << '\n';
+  std::cout.flush();
+}
+
+void transNFileCommand(TransferEngine& e, const Args& args) {
+  if (args.size() < 2) {
+    std::cout << "Usage: transnfile N filename" << std::endl;
+    return;
+  }
+  int n = 0;
+  if (!readCount("transnfile", args[0], n)) return;
+  e.transtype = TransferEngine::SENTENCE;
+  e.translatefile_nbest(args[1], n, args.size() > 2 ? args[2] : args[1] + ".nbst");
+}
+
+void transFileCommand(TransferEngine& e, const Args& args) {
+  if (args.empty()) return tooFewArguments();
+  std::cout << "Translating file: " << args[0] << std::endl;
+  e.transtype = TransferEngine::SENTENCE;
+  std::vector<std::string> translations;
+  if (args.size() > 1)
+    e.translatefile(args[0], args[1], translations);
+  else
+    e.translatefile(args[0], translations);
+}
+
+void transFileSgmCommand(TransferEngine& e, const Args& args) {
+  if (args.size() < 2) return tooFewArguments();
+  std::cout << "Translating file: " << args[0] << std::endl;
+  const bool sgml = e.sgmloutput;
+  e.sgmloutput = true;
+  e.sgmlsysid = args[1];
+  e.transtype = TransferEngine::SENTENCE;
+  std::vector<std::string> translations;
+  if (args.size() > 2)
+    e.translatefile(args[0], args[2], translations);
+  else
+    e.translatefile(args[0], translations);
+  e.sgmloutput = sgml;
+}
+
+void parseCommand(TransferEngine& e, const Args& args) {
+  if (args.empty()) return tooFewArguments();
+  if (e.parse(sentenceOf(args.begin(), args.end())) == 0 || e.topparse < 0) {
+    std::cout << "No complete parses found" << std::endl;
+    return;
+  }
+  std::cout << "Displaying parses: " << std::endl;
+  e.showParses();
+}
+
+void partialTransCommand(TransferEngine& e, const Args& args) {
+  if (args.empty()) return tooFewArguments();
+  e.parse(sentenceOf(args.begin(), args.end()));
+  std::vector<std::string> chunks;
+  e.partialtransfer("NP", chunks);
+  if (chunks.empty()) std::cout << "No partial translations" << '\n';
+  for (const std::string& chunk : chunks) std::cout << "chunk: " << chunk << '\n';
+  std::cout.flush();
+}
+
+// A line that is no command: its words, the first lower-cased, are a
+// sentence to translate.
+void translateSentenceLine(TransferEngine& e, Args words) {
+  words[0] = lowerCase(e, words[0]);
+  const std::string sentence = sentenceOf(words.begin(), words.end());
+  const std::clock_t started = startTimer(e);
+  std::vector<std::string> translations;
+  std::vector<std::string> target_fstructs;
+  if (e.parse(sentence) != 0) completeTranslations(e, false, -1, translations, target_fstructs);
+  if (!translations.empty())
+    printTranslations(translations, target_fstructs);
+  else
+    std::cout << '\n' << kNoFullParse << '\n' << partialTranslation(e) << std::endl;
+  reportTime(e, started);
+}
+
 // --- The table ---
 
 void addAll(std::map<std::string, Handler>& table, std::initializer_list<const char*> names,
@@ -574,6 +754,15 @@ std::map<std::string, Handler> makeCommandTable() {
             withLowerCasedId([](E& e, const std::string& id) { e.removeOneTimeRuleFilter(id); }));
   t.emplace("listfilters", [](E& e, const Args&) { e.listOneTimeRuleFilters(); });
 
+  // Translation.
+  t.emplace("trans", transCommand);
+  t.emplace("transn", transNCommand);
+  t.emplace("transnfile", transNFileCommand);
+  t.emplace("transfile", transFileCommand);
+  t.emplace("transfilesgm", transFileSgmCommand);
+  t.emplace("parse", parseCommand);
+  t.emplace("ptrans", partialTransCommand);
+
   // General.
   addAll(t, {"help", "h"}, [](E& e, const Args&) { e.printHelp(); });
   addAll(t, {"quit", "exit", "q"}, [](E& e, const Args&) { quitProcess(e); });
@@ -592,12 +781,6 @@ void TransferEngine::processCommand(const std::string& line) {
   if (words.empty()) return;
   const auto& table = commandTable();
   const auto it = table.find(lowerCase(*this, words[0]));
-  if (it == table.end()) {
-    // Any other line is a sentence to translate, and this engine has no
-    // translation pipeline to hand it to: say so rather than drop it.
-    std::cerr << "Not a command, and sentences cannot be translated by this engine: " << line
-              << std::endl;
-    return;
-  }
+  if (it == table.end()) return translateSentenceLine(*this, words);
   it->second(*this, Args(words.begin() + 1, words.end()));
 }

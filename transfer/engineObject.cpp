@@ -28,6 +28,7 @@ void TransferEngine::clear() {
 void TransferEngine::clearall() {
   clear();
   rules.clear();
+  ++rulestoregeneration;
   parsegroups.clear();
   rulefilters.clear();
   rulelookup.clear();

@@ -365,6 +365,7 @@ bool TransferEngine::deleteRule(unsigned number) {
   rulelookup.erase(id);
 
   rules.erase(rules.begin() + number);
+  ++rulestoregeneration;
   for (auto& entry : rulelookup)
     if (entry.second > number) --entry.second;
 

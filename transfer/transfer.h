@@ -248,6 +248,13 @@ class TransferEngine {
                      std::vector<std::string>& combos);
   void insertRank(double score, const std::string& text, std::vector<double>& scores,
                   std::vector<std::string>& texts);
+  // The lexical and compound rules whose source category is `category`, by
+  // ascending rule index (rule order among equal indices): the candidates of
+  // a created target leaf. Rebuilt when the rule store has changed.
+  const std::vector<unsigned>& createdLeafRules(const std::string& category);
+  std::map<std::string, std::vector<unsigned>> createdleafrules;
+  unsigned long createdleafgeneration = 0;
+  std::size_t createdleafcovered = 0;  // rules looked at so far
 
   // --- Translation results and partial translation ---
   int translate(const std::string& sentence, std::vector<std::string>& translations,
@@ -378,6 +385,10 @@ class TransferEngine {
   std::map<std::string, std::string> lexiconfiledb;           // head word -> text of its entries
   std::map<std::string, std::string> idsrcword;               // rule ID -> head word
   std::map<std::string, std::set<std::string>> poslexicondb;  // category -> head words
+  // Counts the changes of `rules` other than appending a rule (a rule
+  // deleted, the store emptied). Lists derived from the rules rebuild when
+  // it moves and only add the new rules when just the number of rules grew.
+  unsigned long rulestoregeneration = 0;
 
   // --- The sentence being translated ---
   std::vector<std::unique_ptr<Constituent>> constituents;  // position = constituent number

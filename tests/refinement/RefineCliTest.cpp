@@ -1,13 +1,13 @@
 // tests/refinement/RefineCliTest.cpp
 // The refine program's command line, run as a real process.
-#include "tests/support/RunProgram.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -51,6 +51,22 @@ const std::string kPhase =
     "Adding Lex to Rule Collection\n"
     "done loading grammar\n"
     "done!\n";
+
+// What follows the rule-file phase when the working directory lists no log
+// directory: the engine started on the two numbered copies, an empty
+// gathering, an empty loop, and the engine cleared at the end.
+std::string EmptyRun(const std::string& init, const std::string& gram, int gramRules,
+                     const std::string& lex, int lexRules) {
+  const std::string percents(64, '%');
+  return "StartDavu::initfile is " + init + "\nLoading rule file " + gram + " with " +
+         std::to_string(gramRules) + " rules added\nLoading rule file " + lex + " with " +
+         std::to_string(lexRules) + " rules added\n" + percents +
+         "\nFinished adding all the files from the directories specified in dirs.txt\n" + percents +
+         "\nProcessing CIs from Collection, one at a time (BestCI code not fully tested yet)\n"
+         "The size of the current CI Collection is 0\n"
+         "Deleting all loaded rules.\n"
+         "clearing all the files loaded to the transfer engine\n";
+}
 
 std::string NotRead(const std::string& file, const std::string& reason) {
   return "Cannot read rule file \"" + file + "\": " + reason + "\n";
@@ -141,16 +157,21 @@ TEST(RefineRuleFiles, WritesNumberedCopies) {
   TempDir dir;
   const std::string grammar = dir.write("grammar.trf", ReadFile(kData + "phase-grammar.trf"));
   const std::string lexicon = dir.write("lexicon.trf", ReadFile(kData + "phase-lexicon.trf"));
-  RunResult r = Refine({"-d", "0", "-g", grammar, "-l", lexicon});
+  const std::string init = dir.write("init.txt", "");
+  dir.write("dirs.txt", "");
+  RunResult r = Refine({"-d", "0", "-g", grammar, "-l", lexicon, "-i", init}, dir.path());
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(Echo(0, lexicon, grammar) + kPhase, AfterBanner(r.out));
+  EXPECT_EQ(Echo(0, lexicon, grammar) + kPhase +
+                EmptyRun(init, dir.file("grammar-ID.trf"), 3, dir.file("lexicon-ID.trf"), 3),
+            AfterBanner(r.out));
   EXPECT_EQ("", r.err);
   EXPECT_EQ(ReadFile(kData + "phase-grammar-ID.trf"), ReadFile(dir.file("grammar-ID.trf")));
   EXPECT_EQ(ReadFile(kData + "phase-lexicon-ID.trf"), ReadFile(dir.file("lexicon-ID.trf")));
 
   // Run again on the numbered copies: nothing changes, and the copies of
   // the copies are named after them.
-  r = Refine({"-g", dir.file("grammar-ID.trf"), "-l", dir.file("lexicon-ID.trf")});
+  r = Refine({"-g", dir.file("grammar-ID.trf"), "-l", dir.file("lexicon-ID.trf"), "-i", init},
+             dir.path());
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(ReadFile(kData + "phase-grammar-ID.trf"), ReadFile(dir.file("grammar-ID-ID.trf")));
   EXPECT_EQ(ReadFile(kData + "phase-lexicon-ID.trf"), ReadFile(dir.file("lexicon-ID-ID.trf")));
@@ -161,8 +182,10 @@ TEST(RefineRuleFiles, NamesCopiesAfterTheGivenFiles) {
   dir.write("g", ReadFile(kData + "phase-grammar.trf"));
   std::filesystem::create_directory(dir.file("rules"));
   dir.write("rules/lex.trf.trf", ReadFile(kData + "phase-lexicon.trf"));
+  dir.write("init.txt", "");
+  dir.write("dirs.txt", "");
   // Relative names, in the working directory.
-  RunResult r = Refine({"-g", "g", "-l", "rules/lex.trf.trf"}, dir.path());
+  RunResult r = Refine({"-g", "g", "-l", "rules/lex.trf.trf", "-i", "init.txt"}, dir.path());
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("", r.err);
   EXPECT_EQ(ReadFile(kData + "phase-grammar-ID.trf"), ReadFile(dir.file("g-ID.trf")));
@@ -172,10 +195,17 @@ TEST(RefineRuleFiles, NamesCopiesAfterTheGivenFiles) {
 TEST(RefineRuleFiles, MissingInputFilesAreReported) {
   TempDir dir;
   const std::string lexicon = dir.write("lexicon.trf", ReadFile(kData + "phase-lexicon.trf"));
-  RunResult r = Refine({"-g", dir.file("none.trf"), "-l", lexicon});
+  const std::string init = dir.write("init.txt", "");
+  dir.write("dirs.txt", "");
+  RunResult r = Refine({"-g", dir.file("none.trf"), "-l", lexicon, "-i", init}, dir.path());
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(NotRead(dir.file("none.trf"), "No such file or directory"), r.err);
-  EXPECT_EQ(Echo(2, lexicon, dir.file("none.trf")) + kPhase, AfterBanner(r.out));
+  // The engine's reader finds no rule in the grammar copy and says so.
+  EXPECT_EQ(NotRead(dir.file("none.trf"), "No such file or directory") + dir.file("none-ID.trf") +
+                ":2:1: unexpected end of file\n",
+            r.err);
+  EXPECT_EQ(Echo(2, lexicon, dir.file("none.trf")) + kPhase +
+                EmptyRun(init, dir.file("none-ID.trf"), 0, dir.file("lexicon-ID.trf"), 3),
+            AfterBanner(r.out));
   // The grammar copy holds only the counter line.
   EXPECT_EQ(";F:2\n", ReadFile(dir.file("none-ID.trf")));
   // Without the grammar's NP rules the lexical NP entry is the first NP.
@@ -205,6 +235,40 @@ TEST(RefineRuleFiles, UnwritableCopiesEndTheRun) {
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(NotWritten(dir.file("grammar-ID.trf"), "Is a directory"), r.err);
   EXPECT_EQ(ReadFile(kData + "phase-lexicon-ID.trf"), ReadFile(dir.file("lexicon-ID.trf")));
+}
+
+// The engine's load commands end a file name at the first blank, so such a
+// path would load another file or none: the run refuses it before writing.
+TEST(RefineRuleFiles, PathsWithBlanksAreRefused) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("my rules"));
+  const std::string grammar =
+      dir.write("my rules/grammar.trf", ReadFile(kData + "phase-grammar.trf"));
+  const std::string lexicon = dir.write("lexicon.trf", ReadFile(kData + "phase-lexicon.trf"));
+  RunResult r = Refine({"-d", "0", "-g", grammar, "-l", lexicon}, dir.path());
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("Cannot use rule file \"" + grammar +
+                "\": the engine cannot load a file whose path contains a blank\n",
+            r.err);
+  EXPECT_EQ(Echo(0, lexicon, grammar), AfterBanner(r.out));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("lexicon-ID.trf")));
+}
+
+// Without the list of log directories the run gathers nothing, and says why.
+TEST(RefineRuleFiles, MissingDirectoryListIsReported) {
+  TempDir dir;
+  const std::string grammar = dir.write("grammar.trf", ReadFile(kData + "phase-grammar.trf"));
+  const std::string lexicon = dir.write("lexicon.trf", ReadFile(kData + "phase-lexicon.trf"));
+  const std::string init = dir.write("init.txt", "");
+  RunResult r = Refine({"-d", "0", "-g", grammar, "-l", lexicon, "-i", init}, dir.path());
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(
+      "Cannot read the list of log directories \"dirs.txt\": No such file or directory; no "
+      "corrections are gathered\n",
+      r.err);
+  EXPECT_EQ(Echo(0, lexicon, grammar) + kPhase +
+                EmptyRun(init, dir.file("grammar-ID.trf"), 3, dir.file("lexicon-ID.trf"), 3),
+            AfterBanner(r.out));
 }
 
 }  // namespace

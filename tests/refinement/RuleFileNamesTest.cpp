@@ -1,7 +1,7 @@
 // tests/refinement/RuleFileNamesTest.cpp
-#include "refinement/RuleFileNames.h"
-
 #include <gtest/gtest.h>
+
+#include "refinement/RuleFileNames.h"
 
 namespace {
 

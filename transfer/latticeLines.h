@@ -1,0 +1,27 @@
+// transfer/latticeLines.h
+// Lattice output of one translation, shared by the lexical stage and the
+// lexical-only translation. Internal to the engine's sources.
+#pragma once
+
+#include <string>
+
+#include "transfer/LatticeArc.h"
+
+class TransferEngine;
+
+// One translation as the lattice output needs it. `arc` carries the counts
+// and scores a language-model beam arc receives; its src, tgt and trace are
+// the texts of the line, unquoted and unescaped.
+struct LatticeTranslation {
+  LatticeArc arc;
+  std::string scorepart;  // written between the translation and the source
+};
+
+// Puts a backslash before every double quote.
+std::string escapeQuotes(const std::string& text);
+
+// Writes the lattice line of `t` to the engine's lattice output, or, with a
+// language-model beam, puts an arc into the beam of its span. With
+// `latticedups` off a span and translation met before gives nothing. Returns
+// whether the translation counts (was not such a duplicate).
+bool emitLatticeTranslation(TransferEngine& engine, const LatticeTranslation& t);
