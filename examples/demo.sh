@@ -10,12 +10,23 @@ rm -rf "$work"
 mkdir -p "$work"
 cp -r "$here"/example/. "$work"/
 cd "$work"
-echo "== refine, working in $work"
+# The logs are pre-processed by the stand-in script unless another is named.
+export REFINE_PREPROCESS_SCRIPT="${REFINE_PREPROCESS_SCRIPT:-$here/../tools/PreProcessLogFiles.pl}"
+echo "== refine, working in $work (whole transcript in refine-run.txt)"
 set -x
-"$bin/refine" -d 1 -g grammar.trf -l lexicon.trf -i init.txt
+"$bin/refine" -d 1 -g grammar.trf -l lexicon.trf -i init.txt >refine-run.txt
 { set +x; } 2>/dev/null
+sed -n '1,/^done!$/p' refine-run.txt
 echo "== numbered copies written by the rule-file phase"
 for f in grammar-ID.trf lexicon-ID.trf; do
   echo "-- $f: $(grep -c '^{' "$f") numbered rules; first lines:"
   head -n 12 "$f"
 done
+
+echo "== refinement run over the logs of the directories in dirs.txt"
+echo "-- gathering: each log, the translation the engine gives, the corrected translation"
+grep -E '^(MAIN::Adding from directory|File : |TL is one of|No alternative|CTLS is:)' refine-run.txt
+echo "-- loop: is the corrected translation produced, and what each refinement achieved"
+grep -E '^(MAIN::CI.s CTL|MAIN::pDavu->TLInLattice|Clue Words|Refinement |Moving to )' refine-run.txt
+echo "-- refined rule files written beside the given ones:"
+ls -- *-REFINED-*.trf 2>/dev/null || echo "(none)"

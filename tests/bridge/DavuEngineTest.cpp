@@ -3,6 +3,7 @@
 // translations, sentence normalisation, and rule loading on the real engine.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -234,3 +235,72 @@ TEST(DavuEngine, MissingInitFileStillLoadsTheRules) {
 }
 
 }  // namespace
+
+// The real engine on the test grammar and lexicon, with upper-case words.
+class DavuOnTestGrammar : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string init = dir.write("init.txt", "normalizecase upper\n");
+    davu = std::make_unique<DavuEngine>(init);
+    testing::internal::CaptureStdout();
+    davu->StartDavu((kData + "/grammar.trf").c_str(), (kData + "/lexicon.trf").c_str());
+    testing::internal::GetCapturedStdout();
+  }
+  void TearDown() override {
+    testing::internal::CaptureStdout();
+    davu.reset();
+    testing::internal::GetCapturedStdout();
+  }
+  TempDir dir;
+  std::unique_ptr<DavuEngine> davu;
+};
+
+// The determiner agrees with the noun: of the four Spanish articles only
+// "el" goes with "perro".
+const std::string kDogTree = "((S,1 (NP,2 (DET,1 'EL') (N,1 'PERRO') ) (VP,1 (V,9 'DUERME') ) ) )";
+
+TEST_F(DavuOnTestGrammar, ExtractsTheTreeOfTheLoggedTranslation) {
+  testing::internal::CaptureStdout();
+  ParseTree tree = davu->ExtractParseTreeFromLattice("the dog sleeps", "el perro duerme\n");
+  EXPECT_EQ(
+      "DavuEngine::ExtractParseTreeFromLattice: \nTL sentence is [EL PERRO DUERME]\n"
+      "these are the alterative translations and their parses for the dog sleeps:\n"
+      "tl-0: EL PERRO DUERME\ntree-0: " +
+          kDogTree + "\nTL is one of the alternatives: EL PERRO DUERME\n",
+      testing::internal::GetCapturedStdout());
+  EXPECT_EQ(kDogTree, tree.GetCStructure());
+  ASSERT_EQ(3, tree.GetNumLeaves());
+  EXPECT_EQ("N,1", tree.GetLeaf(1)->Label);
+}
+
+TEST_F(DavuOnTestGrammar, AnswersTheLatticeQuestions) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(1, davu->TLInLattice("the dog sleeps", "El perro duerme "));
+  EXPECT_EQ(0, davu->TLInLattice("the dog sleeps", "la perro duerme"));
+  // Adjective after the noun, agreeing with it.
+  EXPECT_EQ(2, davu->CheckRefinedLattice("the red car sleeps", "el coche rojo duerme",
+                                         "el coche roja duerme"));
+  EXPECT_EQ(1, davu->CheckRefinedLattice("the red car sleeps", "el coche rojo duerme",
+                                         "el coche rojo duerme"));
+  EXPECT_EQ(0, davu->CheckRefinedLattice("the red car sleeps", "el coche roja duerme",
+                                         "el coche rojo duerme"));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos,
+            out.find("tl-0: EL COCHE ROJO DUERME\ntree-0: ((S,1 (NP,3 (DET,1 'EL') (N,16 "
+                     "'COCHE') (ADJ,1 'ROJO') ) (VP,1 (V,9 'DUERME') ) ) )\n"))
+      << out;
+}
+
+// Without a complete parse the best partial translation is shown: the verb
+// on its own, then the noun phrase.
+TEST_F(DavuOnTestGrammar, ShowsThePartialTranslationWithoutAParse) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, davu->TLInLattice("sleeps the dog", "duerme el perro"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(
+      "DavuEngine::TLInLattice: Checking if TL sentence is in the Lattice...\n"
+      "TL sentence is [DUERME EL PERRO]\n"
+      "No full parse was found! \nPartial parse is:\nDUERME EL PERRO \n",
+      testing::internal::GetCapturedStdout());
+}
