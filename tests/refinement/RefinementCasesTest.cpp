@@ -453,3 +453,74 @@ TEST_F(RefinementCases, EngineRefusesAConstraintOnPositionMinusOne) {
   EXPECT_NE("", errors);
   EXPECT_TRUE(Says("with 1 rules added")) << transcript;
 }
+
+// The same cases with the real engine: it gives the tree of the logged
+// translation, loads the refined files and answers the test.
+TEST(RefinementCasesWithEngine, EachActionTypeGetsTheEngineAnswerWorkedOutByHand) {
+  struct Row {
+    const char* what;
+    std::string log;
+    const char* answer;  // the report of the last engine test
+    const char* produced;  // a translation the refined rules give
+  };
+  const std::string success = "Refinement was successfull. Stopping here :-)\n";
+  const std::string ambiguous = "Refinement was successfull, but lexical ambiguity increased\n";
+  const Row rows[] = {
+      {"delete", LogText("she sleeps", "ella duerme", Trash("ella")), ambiguous.c_str(),
+       "tl-1: DUERME\n"},
+      {"edit, both in the lexicon",
+       LogText("the new car sleeps", "el coche nueva duerme", Edit("nueva", "nuevo", "coche car")),
+       success.c_str(), "tl-0: EL COCHE NUEVO DUERME\n"},
+      // The clue word's requirement is not in this action's lexicon yet, so
+      // the old word is still produced.
+      {"edit, only the old word in the lexicon",
+       LogText("the red car sleeps", "el coche roja duerme", Edit("roja", "rojo", "coche car")),
+       ambiguous.c_str(), "EL COCHE ROJO DUERME\n"},
+      {"change of word order",
+       LogText("the big house sleeps", "la casa grande duerme",
+               Moved("la casa grande duerme", "la grande casa duerme")),
+       success.c_str(), "tl-0: LA GRANDE CASA DUERME\n"},
+      {"add without alignment",
+       LogText("she sees the woman", "ella ve la mujer",
+               NewWord("a", "ella ve la mujer", "ella ve a la mujer")),
+       ambiguous.c_str(), "ELLA VE A LA MUJER\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    char pattern[] = "/tmp/refine-engine-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    Refiner run;
+    run.sGivenLexFileName = dir + "/lexicon.trf";
+    run.sGivenGramFileName = dir + "/grammar.trf";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+      DavuEngine engine(kData + "init.txt");
+      run.RC.AddFromFile(kData + "grammar.trf");
+      run.RC.AddFromFile(kData + "lexicon.trf");
+      engine.StartDavu((kData + "grammar.trf").c_str(), (kData + "lexicon.trf").c_str());
+      std::string sl, tl;
+      CorrectionInstance::GetSLandTLFromLogText(row.log, sl, tl);
+      ParseTree tree = engine.ExtractParseTreeFromLattice(sl, tl);
+      CorrectionInstance* ci = CorrectionInstanceFactory::createCI();
+      ci->LoadFromLogText(row.log, &tree);
+      CICollection collection;
+      collection.AddCI(ci);
+      ci->Release();
+      RefinementLoop(run, engine).Run(collection);
+    }
+    const std::string transcript = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("", errors);
+    // The answer after the last reload: what follows the last test.
+    const size_t last = transcript.rfind("Checking refined lattice");
+    ASSERT_NE(last, std::string::npos) << transcript;
+    const std::string answer = transcript.substr(last);
+    EXPECT_NE(answer.find(row.answer), std::string::npos) << answer;
+    EXPECT_NE(answer.find(row.produced), std::string::npos) << answer;
+    for (const char* name : {"lexicon", "grammar"})
+      std::remove((dir + "/" + name + "-REFINED-1.trf").c_str());
+    std::remove(dir.c_str());
+  }
+}
