@@ -149,8 +149,7 @@ void RefinementLoop::RefineEditGrammar(InstanceValues& iv, ActionValues& av) {
               << "(ClueWord) in the\nTL sentence: " << iv.TL
               << "\ncorrespond to the following positions in this tree:\n";
     pRule->RuleInstantiation(av.TLWordPos, av.ClueWordPos, &iv.tree, POSPos, CluePOSPos);
-    std::cout << "\n\nWiPOSPos is: [" << POSPos << "] and CluePOSPos is: [" << CluePOSPos
-              << "]\n";
+    std::cout << "\n\nWiPOSPos is: [" << POSPos << "] and CluePOSPos is: [" << CluePOSPos << "]\n";
 
     if (!IsTargetPosition(pRule, POSPos) || !IsTargetPosition(pRule, CluePOSPos)) {
       // An equation on a register the rule does not have would make the

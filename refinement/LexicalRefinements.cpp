@@ -24,8 +24,7 @@ namespace {
 bool CanCreateEntry(POS_TYPE category, const std::string& word) {
   if (category > POS_TYPE_NONE && category < NUM_POS_TYPE) return true;
   std::cout.flush();
-  std::cerr << "No new lexical entry for [" << word
-            << "]: the parse tree gives it no category\n";
+  std::cerr << "No new lexical entry for [" << word << "]: the parse tree gives it no category\n";
   return false;
 }
 
@@ -124,8 +123,7 @@ void RefinementLoop::RefineAdd(InstanceValues& iv, ActionValues& av, int actionI
     const POS_TYPE category = iv.tree.getPOSofWord(av.OtherTLWord);
     std::cout << av.OtherTLWord << " POS is " << category << " \n";
     if (CanCreateEntry(category, av.OtherTLWord)) {
-      auto* entry =
-          new KalLexiconRule(category, RC.USeRuleIDManager(), av.vsSLside, av.vsTLside);
+      auto* entry = new KalLexiconRule(category, RC.USeRuleIDManager(), av.vsSLside, av.vsTLside);
       std::cout << "Adding default constraints for " << category << " :\n";
       entry->SetConstraintsFromPOS(category);
       created = entry;

@@ -22,9 +22,8 @@ void PrintConstraint(const KalConstraint* constraint) {
   if (constraint != nullptr) constraint->output(std::cout);
 }
 
-bool IsTargetPosition(const KalRule* rule, int pos, bool allowOwnNode) {
-  if (rule == nullptr) return false;
-  return (allowOwnNode ? pos >= 0 : pos >= 1) && pos <= rule->GetNumTLConstituents();
+bool IsTargetPosition(const KalRule* rule, int pos) {
+  return rule != nullptr && pos >= 1 && pos <= rule->GetNumTLConstituents();
 }
 
 void ReportTestResult(int check, const char* failureText) {
@@ -39,7 +38,8 @@ void ReportTestResult(int check, const char* failureText) {
                 << successClose;
       break;
     case 0:
-      std::cout << "\n" << std::string(59, '*') << "\n"
+      std::cout << "\n"
+                << std::string(59, '*') << "\n"
                 << failureText << std::string(61, '*') << "\n\n";
       break;
     default:

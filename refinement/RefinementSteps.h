@@ -17,9 +17,8 @@ void PrintRule(const KalRule* rule);
 // The one-line text of a constraint on standard output, without line end.
 void PrintConstraint(const KalConstraint* constraint);
 
-// Whether `pos` names a target constituent of `rule` (1 .. count) or, when
-// `allowOwnNode`, the rule's own node 0.
-bool IsTargetPosition(const KalRule* rule, int pos, bool allowOwnNode = false);
+// Whether `pos` names a target constituent of `rule` (1 .. count).
+bool IsTargetPosition(const KalRule* rule, int pos);
 
 // The report of an engine test with the usual banners: success for 2 and 1,
 // `failureText` inside the failure banners for 0. Nothing for other values

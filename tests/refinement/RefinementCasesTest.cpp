@@ -130,8 +130,12 @@ class RefinementCases : public testing::Test {
     errors = testing::internal::GetCapturedStderr();
   }
 
-  std::string Lexicon(int v) { return ReadFile(dir + "/lexicon-REFINED-" + std::to_string(v) + ".trf"); }
-  std::string Grammar(int v) { return ReadFile(dir + "/grammar-REFINED-" + std::to_string(v) + ".trf"); }
+  std::string Lexicon(int v) {
+    return ReadFile(dir + "/lexicon-REFINED-" + std::to_string(v) + ".trf");
+  }
+  std::string Grammar(int v) {
+    return ReadFile(dir + "/grammar-REFINED-" + std::to_string(v) + ".trf");
+  }
   bool Says(const std::string& text) const { return transcript.find(text) != std::string::npos; }
   std::string RuleText(POS_TYPE pos, int n) {
     std::ostringstream os;
@@ -157,24 +161,28 @@ TEST_F(RefinementCases, DeleteThenEditWorksOnTheFollowingWord) {
          "((NP,2 (DET,1:1 'EL') (ADJ,2:2 'GRANDE') (N,1:3 'COCHE') ) )");
 
   EXPECT_EQ(Expected("lexicon.trf", 0,
-                     {{"{ADJ,2}", "{ADJ,2}\nADJ::ADJ |: [\"big\"] -> [\"grande\"]\n(\n"
-                                  "  (X1::Y1)\n)\n"},
-                      {"{ADJ,4}", "{ADJ,4}\nADJ::ADJ |: [\"new\"] -> [\"nueva\"]\n(\n"
-                                  "  (X1::Y1)\n  ((y0 agr gen) = fem)\n)\n"
-                                  "{ADJ,5}\nADJ::ADJ |: [\"big\"] -> [\"\"]\n(\n"
-                                  ";(P:{ADJ,2})\n  (X1::Y1)\n)\n"}}),
+                     {{"{ADJ,2}",
+                       "{ADJ,2}\nADJ::ADJ |: [\"big\"] -> [\"grande\"]\n(\n"
+                       "  (X1::Y1)\n)\n"},
+                      {"{ADJ,4}",
+                       "{ADJ,4}\nADJ::ADJ |: [\"new\"] -> [\"nueva\"]\n(\n"
+                       "  (X1::Y1)\n  ((y0 agr gen) = fem)\n)\n"
+                       "{ADJ,5}\nADJ::ADJ |: [\"big\"] -> [\"\"]\n(\n"
+                       ";(P:{ADJ,2})\n  (X1::Y1)\n)\n"}}),
             Lexicon(1));
-  EXPECT_TRUE(Says("Action type = delete\nWi: [grande]\ni is 2\n"
-                   "SLWordPos is 2 and SLWord is big\n"
-                   "Got Lexical entry for \"big\" and \"grande\"\n"));
+  EXPECT_TRUE(
+      Says("Action type = delete\nWi: [grande]\ni is 2\n"
+           "SLWordPos is 2 and SLWord is big\n"
+           "Got Lexical entry for \"big\" and \"grande\"\n"));
   EXPECT_TRUE(Says("DEBUG: Delete case done\n"));
   EXPECT_EQ("", errors);  // the engine reads the entry with an empty target side
   // The edit at 2 concerns "coche", aligned to "car".
   EXPECT_TRUE(Says("Action type = edit\nWi: [coche]\nWi': [auto]\ni and i' is 2\n"));
   EXPECT_TRUE(Says("\ncoche is aligned to car in position 3\n"));
   EXPECT_TRUE(Says("Got Lexical entry for car and coche\n"));
-  EXPECT_TRUE(Says("After all actions in CI:\nSLWords: the big car \n"
-                   "TempCTLWords (1st time = TLWords): el auto \n"));
+  EXPECT_TRUE(
+      Says("After all actions in CI:\nSLWords: the big car \n"
+           "TempCTLWords (1st time = TLWords): el auto \n"));
 }
 
 TEST_F(RefinementCases, DeleteWithoutAlignmentStillWritesAndTests) {
@@ -197,23 +205,27 @@ TEST_F(RefinementCases, EditSplitsTheOldEntryAndMakesTheWordsAgree) {
          "((NP,2 (DET,1:1 'EL') (N,1:3 'COCHE') (ADJ,1:2 'ROJA') ) )");
 
   EXPECT_EQ(Expected("lexicon.trf", 1,
-                     {{"{ADJ,1}", "{ADJ,1}\nADJ::ADJ |: [\"red\"] -> [\"roja\"]\n(\n  (X1::Y1)\n"
-                                  "  ((y0 agr gen) = fem)\n  ((y0 feat_0) = -)\n)\n"},
-                      {"{ADJ,4}", "{ADJ,4}\nADJ::ADJ |: [\"new\"] -> [\"nueva\"]\n(\n"
-                                  "  (X1::Y1)\n  ((y0 agr gen) = fem)\n)\n"
-                                  "{ADJ,5}\nADJ::ADJ |: [\"red\"] -> [\"rojo\"]\n(\n"
-                                  ";(P:{ADJ,1})\n  (X1::Y1)\n  ((y0 agr gen) = fem)\n"
-                                  "  ((y0 feat_0) = +)\n)\n"}}),
+                     {{"{ADJ,1}",
+                       "{ADJ,1}\nADJ::ADJ |: [\"red\"] -> [\"roja\"]\n(\n  (X1::Y1)\n"
+                       "  ((y0 agr gen) = fem)\n  ((y0 feat_0) = -)\n)\n"},
+                      {"{ADJ,4}",
+                       "{ADJ,4}\nADJ::ADJ |: [\"new\"] -> [\"nueva\"]\n(\n"
+                       "  (X1::Y1)\n  ((y0 agr gen) = fem)\n)\n"
+                       "{ADJ,5}\nADJ::ADJ |: [\"red\"] -> [\"rojo\"]\n(\n"
+                       ";(P:{ADJ,1})\n  (X1::Y1)\n  ((y0 agr gen) = fem)\n"
+                       "  ((y0 feat_0) = +)\n)\n"}}),
             Lexicon(1));
   EXPECT_EQ(Expected("grammar.trf", 1,
-                     {{"{NP,2}", ";D:\n;{NP,2}\n;NP::NP : [DET ADJ N] -> [DET N ADJ]\n;(\n"
-                                 ";  (X1::Y1)  (X2::Y3)  (X3::Y2)\n"
-                                 ";  ((y1 agr gen) = (y2 agr gen))\n;)\n"},
-                      {"{NP,3}", "{NP,3}\nNP::NP : [PRON] -> [PRON]\n(\n  (X1::Y1)\n)\n"
-                                 "{NP,4}\nNP::NP : [DET ADJ N] -> [DET N ADJ]\n(\n"
-                                 ";(P:{NP,2})\n  (X1::Y1)  (X2::Y3)  (X3::Y2)\n"
-                                 "  ((y1 agr gen) = (y2 agr gen))\n"
-                                 "  ((y3 feat_0) = (y2 feat_0))\n)\n"}}),
+                     {{"{NP,2}",
+                       ";D:\n;{NP,2}\n;NP::NP : [DET ADJ N] -> [DET N ADJ]\n;(\n"
+                       ";  (X1::Y1)  (X2::Y3)  (X3::Y2)\n"
+                       ";  ((y1 agr gen) = (y2 agr gen))\n;)\n"},
+                      {"{NP,3}",
+                       "{NP,3}\nNP::NP : [PRON] -> [PRON]\n(\n  (X1::Y1)\n)\n"
+                       "{NP,4}\nNP::NP : [DET ADJ N] -> [DET N ADJ]\n(\n"
+                       ";(P:{NP,2})\n  (X1::Y1)  (X2::Y3)  (X3::Y2)\n"
+                       "  ((y1 agr gen) = (y2 agr gen))\n"
+                       "  ((y3 feat_0) = (y2 feat_0))\n)\n"}}),
             Grammar(1));
   EXPECT_EQ("", errors);
   EXPECT_TRUE(Says("Postulating New Feature: feat_0\n"));
@@ -224,8 +236,9 @@ TEST_F(RefinementCases, EditSplitsTheOldEntryAndMakesTheWordsAgree) {
 
   // The clue word's entry gained the requirement in the collection, as a
   // constraint of its own: changing the copy's leaves it alone.
-  const std::string coche = "{N,1}\nN::N |: [\"car\"] -> [\"coche\"]\n(\n  (X1::Y1)\n"
-                            "  ((y0 agr gen) = masc)\n  ((y0 feat_0) = +)\n)\n";
+  const std::string coche =
+      "{N,1}\nN::N |: [\"car\"] -> [\"coche\"]\n(\n  (X1::Y1)\n"
+      "  ((y0 agr gen) = masc)\n  ((y0 feat_0) = +)\n)\n";
   EXPECT_EQ(coche, RuleText(POS_TYPE_NOUN, 1));
   KalRule* rojo = run.RC.GetRule(KalRuleID(POS_TYPE_ADJ, 5));
   ASSERT_NE(rojo, nullptr);
@@ -239,14 +252,16 @@ TEST_F(RefinementCases, EditWithBothTranslationsInTheLexiconUsesTheirDifference)
          "((NP,2 (DET,1:1 'EL') (N,1:3 'COCHE') (ADJ,4:2 'NUEVA') ) )");
   EXPECT_EQ(Expected("lexicon.trf", 0, {}), Lexicon(1));
   EXPECT_EQ(Expected("grammar.trf", 0,
-                     {{"{NP,2}", ";D:\n;{NP,2}\n;NP::NP : [DET ADJ N] -> [DET N ADJ]\n;(\n"
-                                 ";  (X1::Y1)  (X2::Y3)  (X3::Y2)\n"
-                                 ";  ((y1 agr gen) = (y2 agr gen))\n;)\n"},
-                      {"{NP,3}", "{NP,3}\nNP::NP : [PRON] -> [PRON]\n(\n  (X1::Y1)\n)\n"
-                                 "{NP,4}\nNP::NP : [DET ADJ N] -> [DET N ADJ]\n(\n"
-                                 ";(P:{NP,2})\n  (X1::Y1)  (X2::Y3)  (X3::Y2)\n"
-                                 "  ((y1 agr gen) = (y2 agr gen))\n"
-                                 "  ((y3 agr gen) = (y2 agr gen))\n)\n"}}),
+                     {{"{NP,2}",
+                       ";D:\n;{NP,2}\n;NP::NP : [DET ADJ N] -> [DET N ADJ]\n;(\n"
+                       ";  (X1::Y1)  (X2::Y3)  (X3::Y2)\n"
+                       ";  ((y1 agr gen) = (y2 agr gen))\n;)\n"},
+                      {"{NP,3}",
+                       "{NP,3}\nNP::NP : [PRON] -> [PRON]\n(\n  (X1::Y1)\n)\n"
+                       "{NP,4}\nNP::NP : [DET ADJ N] -> [DET N ADJ]\n(\n"
+                       ";(P:{NP,2})\n  (X1::Y1)  (X2::Y3)  (X3::Y2)\n"
+                       "  ((y1 agr gen) = (y2 agr gen))\n"
+                       "  ((y3 agr gen) = (y2 agr gen))\n)\n"}}),
             Grammar(1));
   EXPECT_TRUE(Says("The triggering feature is [agr gen]\n\n"));
   EXPECT_FALSE(Says("Postulating New Feature"));
@@ -263,26 +278,31 @@ TEST_F(RefinementCases, EditWithoutAlignmentOrClueWordInventsTheFeature) {
   Refine(LogText("she sleeps", "ella duerme", Edit("duerme", "duermen")),
          "((S,1 (NP,3 (PRON,1:1 'ELLA') ) (VP,2 (V,2 'DUERME') ) ) )");
   EXPECT_EQ(Expected("lexicon.trf", 1, {}), Lexicon(1));
-  EXPECT_EQ(
-      Expected("grammar.trf", 1,
-               {{"{S,1}", ";D:\n;{S,1}\n;S::S : [NP VP] -> [NP VP]\n;(\n;  (X1::Y1)  (X2::Y2)\n;)\n"
-                          "{S,2}\nS::S : [NP VP] -> [NP VP]\n(\n;(P:{S,1})\n"
-                          "  (X1::Y1)  (X2::Y2)\n  ((y2 feat_0) = (y1 feat_0))\n)\n"},
-                {"{NP,3}", ";D:\n;{NP,3}\n;NP::NP : [PRON] -> [PRON]\n;(\n;  (X1::Y1)\n;)\n"
-                           "{NP,4}\nNP::NP : [PRON] -> [PRON]\n(\n;(P:{NP,3})\n  (X1::Y1)\n"
-                           "  ((y0 feat_0) = (y1 feat_0))\n)\n"},
-                {"{VP,2}", ";D:\n;{VP,2}\n;VP::VP : [V] -> [V]\n;(\n;  (X1::Y1)\n;)\n"
-                           "{VP,3}\nVP::VP : [V] -> [V]\n(\n;(P:{VP,2})\n  (X1::Y1)\n"
-                           "  ((y0 feat_0) = (y1 feat_0))\n)\n"}}),
-      Grammar(1));
+  EXPECT_EQ(Expected("grammar.trf", 1,
+                     {{"{S,1}",
+                       ";D:\n;{S,1}\n;S::S : [NP VP] -> [NP VP]\n;(\n;  (X1::Y1)  (X2::Y2)\n;)\n"
+                       "{S,2}\nS::S : [NP VP] -> [NP VP]\n(\n;(P:{S,1})\n"
+                       "  (X1::Y1)  (X2::Y2)\n  ((y2 feat_0) = (y1 feat_0))\n)\n"},
+                      {"{NP,3}",
+                       ";D:\n;{NP,3}\n;NP::NP : [PRON] -> [PRON]\n;(\n;  (X1::Y1)\n;)\n"
+                       "{NP,4}\nNP::NP : [PRON] -> [PRON]\n(\n;(P:{NP,3})\n  (X1::Y1)\n"
+                       "  ((y0 feat_0) = (y1 feat_0))\n)\n"},
+                      {"{VP,2}",
+                       ";D:\n;{VP,2}\n;VP::VP : [V] -> [V]\n;(\n;  (X1::Y1)\n;)\n"
+                       "{VP,3}\nVP::VP : [V] -> [V]\n(\n;(P:{VP,2})\n  (X1::Y1)\n"
+                       "  ((y0 feat_0) = (y1 feat_0))\n)\n"}}),
+            Grammar(1));
   EXPECT_EQ("", errors);
-  EXPECT_TRUE(Says("No alignment found from Wi to SLWords\nCalculating Delta Function for "
-                   "duerme and duermen\nPostulating New Feature: feat_0\n"));
-  EXPECT_TRUE(Says("clue word is EmPtY\nTLWordPos is: 2\nThere is a ClueWord: [ella]\n"
-                   "[ella] found in the lexicon\n"));
-  EXPECT_EQ("{PRON,1}\nPRON::PRON |: [\"she\"] -> [\"ella\"]\n(\n  (X1::Y1)\n"
-            "  ((y0 feat_0) = +)\n)\n",
-            RuleText(POS_TYPE_PRON, 1));
+  EXPECT_TRUE(
+      Says("No alignment found from Wi to SLWords\nCalculating Delta Function for "
+           "duerme and duermen\nPostulating New Feature: feat_0\n"));
+  EXPECT_TRUE(
+      Says("clue word is EmPtY\nTLWordPos is: 2\nThere is a ClueWord: [ella]\n"
+           "[ella] found in the lexicon\n"));
+  EXPECT_EQ(
+      "{PRON,1}\nPRON::PRON |: [\"she\"] -> [\"ella\"]\n(\n  (X1::Y1)\n"
+      "  ((y0 feat_0) = +)\n)\n",
+      RuleText(POS_TYPE_PRON, 1));
 }
 
 // Neither translation is in the lexicon: a new entry into the corrected
@@ -293,10 +313,11 @@ TEST_F(RefinementCases, EditWithANewEntryThatWorksStopsThere) {
   Refine(LogText("the bus", "el bus", Edit("bus", "autocar")),
          "((NP,1 (DET,1:1 'EL') (N,9:2 'BUS') ) )");
   EXPECT_EQ(Expected("lexicon.trf", 0,
-                     {{"{N,4}", "{N,4}\nN::N |: [\"woman\"] -> [\"mujer\"]\n(\n  (X1::Y1)\n)\n"
-                                "{N,5}\nN::N |: [\"bus\"] -> [\"autocar\"]\n(\n  (X1::Y1)\n"
-                                "  ((x0 agr pers) = 3)\n  ((x0 agr num) = sg)\n"
-                                "  ((x0 agr gen) = masc)\n)\n"}}),
+                     {{"{N,4}",
+                       "{N,4}\nN::N |: [\"woman\"] -> [\"mujer\"]\n(\n  (X1::Y1)\n)\n"
+                       "{N,5}\nN::N |: [\"bus\"] -> [\"autocar\"]\n(\n  (X1::Y1)\n"
+                       "  ((x0 agr pers) = 3)\n  ((x0 agr num) = sg)\n"
+                       "  ((x0 agr gen) = masc)\n)\n"}}),
             Lexicon(1));
   EXPECT_EQ("<missing " + dir + "/grammar-REFINED-1.trf>", Grammar(1));
   EXPECT_TRUE(Says("Adding default constraints for 0 :\n"));
@@ -339,15 +360,16 @@ TEST_F(RefinementCases, AddWithoutAlignmentExtendsACopyOfTheRule) {
          "((S,1 (NP,1 (DET,1:1 'EL') (N,3:2 'HOMBRE') ) (VP,1 (V,1:3 'VE') "
          "(NP,1 (DET,2:4 'LA') (N,4:5 'MUJER') ) ) ) )");
   EXPECT_EQ(Expected("grammar.trf", 0,
-                     {{"{NP,3}", "{NP,3}\nNP::NP : [PRON] -> [PRON]\n(\n  (X1::Y1)\n)\n"
-                                 "{NP,4}\nNP::NP : [DET N] -> [\"a\" DET N]\n(\n"
-                                 ";(P:{NP,1})\n  (X1::Y2)  (X2::Y3)\n"
-                                 "  ((y2 agr gen) = (y3 agr gen))\n)\n"}}),
+                     {{"{NP,3}",
+                       "{NP,3}\nNP::NP : [PRON] -> [PRON]\n(\n  (X1::Y1)\n)\n"
+                       "{NP,4}\nNP::NP : [DET N] -> [\"a\" DET N]\n(\n"
+                       ";(P:{NP,1})\n  (X1::Y2)  (X2::Y3)\n"
+                       "  ((y2 agr gen) = (y3 agr gen))\n)\n"}}),
             Grammar(1));
   EXPECT_EQ("<missing " + dir + "/lexicon-REFINED-1.trf>", Lexicon(1));
   EXPECT_TRUE(Says("the position where \"a\" needs to be added to is -1\n"));
-  EXPECT_TRUE(Says("Refinement did not work, need to revise manually\n" +
-                   std::string(61, '*') + "\n\nDEBUG: Add case done\n"));
+  EXPECT_TRUE(Says("Refinement did not work, need to revise manually\n" + std::string(61, '*') +
+                   "\n\nDEBUG: Add case done\n"));
   EXPECT_EQ("", errors);
 }
 
@@ -355,15 +377,16 @@ TEST_F(RefinementCases, AddWithoutAlignmentExtendsACopyOfTheRule) {
 // source word gains the word on its target side, before the word it had.
 TEST_F(RefinementCases, AddWithAlignmentExtendsACopyOfTheEntry) {
   engine.translations = {"EL HOMBRE VE A LA MUJER"};
-  Refine(LogText("the man sees the woman", "el hombre ve la mujer",
-                 NewWord("a", "el hombre ve la mujer", "el hombre ve a la mujer") +
-                     Link("sees", "a")),
-         "((S,1 (NP,1 (DET,1:1 'EL') (N,3:2 'HOMBRE') ) (VP,1 (V,1:3 'VE') "
-         "(NP,1 (DET,2:4 'LA') (N,4:5 'MUJER') ) ) ) )");
+  Refine(
+      LogText("the man sees the woman", "el hombre ve la mujer",
+              NewWord("a", "el hombre ve la mujer", "el hombre ve a la mujer") + Link("sees", "a")),
+      "((S,1 (NP,1 (DET,1:1 'EL') (N,3:2 'HOMBRE') ) (VP,1 (V,1:3 'VE') "
+      "(NP,1 (DET,2:4 'LA') (N,4:5 'MUJER') ) ) ) )");
   EXPECT_EQ(Expected("lexicon.trf", 0,
-                     {{"{V,2}", "{V,2}\nV::V |: [\"sleeps\"] -> [\"duerme\"]\n(\n  (X1::Y1)\n)\n"
-                                "{V,3}\nV::V |: [\"sees\"] -> [\"a ve\"]\n(\n"
-                                ";(P:{V,1})\n  (X1::Y1)\n)\n"}}),
+                     {{"{V,2}",
+                       "{V,2}\nV::V |: [\"sleeps\"] -> [\"duerme\"]\n(\n  (X1::Y1)\n)\n"
+                       "{V,3}\nV::V |: [\"sees\"] -> [\"a ve\"]\n(\n"
+                       ";(P:{V,1})\n  (X1::Y1)\n)\n"}}),
             Lexicon(1));
   EXPECT_TRUE(Says("sees in position 3 aligns to: 3 (ve)\nGot Lexical entry for sees and ve\n"));
   EXPECT_TRUE(Says("[sees]->[a  ve] is not in the lexicon\n If pLexEntry != NULL\n"));
@@ -379,24 +402,28 @@ TEST_F(RefinementCases, ChangeWordOrderSplitsEntryAndRule) {
   Refine(LogText("the big house", "la casa grande", Moved("la casa grande", "la grande casa")),
          "((NP,2 (DET,2:1 'LA') (N,2:3 'CASA') (ADJ,2:2 'GRANDE') ) )");
   EXPECT_EQ(Expected("lexicon.trf", 1,
-                     {{"{ADJ,2}", ";D:\n;{ADJ,2}\n;ADJ::ADJ |: [\"big\"] -> [\"grande\"]\n;(\n"
-                                  ";  (X1::Y1)\n;)\n"},
-                      {"{ADJ,4}", "{ADJ,4}\nADJ::ADJ |: [\"new\"] -> [\"nueva\"]\n(\n"
-                                  "  (X1::Y1)\n  ((y0 agr gen) = fem)\n)\n"
-                                  "{ADJ,5}\nADJ::ADJ |: [\"big\"] -> [\"grande\"]\n(\n"
-                                  ";(P:{ADJ,2})\n  (X1::Y1)\n  ((y0 feat_0) = +)\n)\n"}}),
+                     {{"{ADJ,2}",
+                       ";D:\n;{ADJ,2}\n;ADJ::ADJ |: [\"big\"] -> [\"grande\"]\n;(\n"
+                       ";  (X1::Y1)\n;)\n"},
+                      {"{ADJ,4}",
+                       "{ADJ,4}\nADJ::ADJ |: [\"new\"] -> [\"nueva\"]\n(\n"
+                       "  (X1::Y1)\n  ((y0 agr gen) = fem)\n)\n"
+                       "{ADJ,5}\nADJ::ADJ |: [\"big\"] -> [\"grande\"]\n(\n"
+                       ";(P:{ADJ,2})\n  (X1::Y1)\n  ((y0 feat_0) = +)\n)\n"}}),
             Lexicon(1));
   EXPECT_EQ(Expected("grammar.trf", 1,
-                     {{"{NP,2}", ";D:\n;{NP,2}\n;NP::NP : [DET ADJ N] -> [DET N ADJ]\n;(\n"
-                                 ";  (X1::Y1)  (X2::Y3)  (X3::Y2)\n"
-                                 ";  ((y1 agr gen) = (y2 agr gen))\n;)\n"},
-                      {"{NP,3}", "{NP,3}\nNP::NP : [PRON] -> [PRON]\n(\n  (X1::Y1)\n)\n"
-                                 "{NP,5}\nNP::NP : [DET ADJ N] -> [DET ADJ N]\n(\n"
-                                 ";(P:{NP,4})\n  (X1::Y1)  (X2::Y2)  (X3::Y3)\n"
-                                 "  ((y1 agr gen) = (y3 agr gen))\n  ((y2 feat_0) =c +)\n)\n"
-                                 "{NP,6}\nNP::NP : [DET ADJ N] -> [DET N ADJ]\n(\n"
-                                 ";(P:{NP,2})\n  (X1::Y1)  (X2::Y3)  (X3::Y2)\n"
-                                 "  ((y1 agr gen) = (y2 agr gen))\n  ((y3 feat_0) = -)\n)\n"}}),
+                     {{"{NP,2}",
+                       ";D:\n;{NP,2}\n;NP::NP : [DET ADJ N] -> [DET N ADJ]\n;(\n"
+                       ";  (X1::Y1)  (X2::Y3)  (X3::Y2)\n"
+                       ";  ((y1 agr gen) = (y2 agr gen))\n;)\n"},
+                      {"{NP,3}",
+                       "{NP,3}\nNP::NP : [PRON] -> [PRON]\n(\n  (X1::Y1)\n)\n"
+                       "{NP,5}\nNP::NP : [DET ADJ N] -> [DET ADJ N]\n(\n"
+                       ";(P:{NP,4})\n  (X1::Y1)  (X2::Y2)  (X3::Y3)\n"
+                       "  ((y1 agr gen) = (y3 agr gen))\n  ((y2 feat_0) =c +)\n)\n"
+                       "{NP,6}\nNP::NP : [DET ADJ N] -> [DET N ADJ]\n(\n"
+                       ";(P:{NP,2})\n  (X1::Y1)  (X2::Y3)  (X3::Y2)\n"
+                       "  ((y1 agr gen) = (y2 agr gen))\n  ((y3 feat_0) = -)\n)\n"}}),
             Grammar(1));
   EXPECT_TRUE(Says("Bifrucated {NP,2}iPOSPos (MoveFromPos) is: 3\nMoveToPos is: 2\n"));
   EXPECT_TRUE(Says("Refinement was successfull. Stopping here :-)\n"));
@@ -460,7 +487,7 @@ TEST(RefinementCasesWithEngine, EachActionTypeGetsTheEngineAnswerWorkedOutByHand
   struct Row {
     const char* what;
     std::string log;
-    const char* answer;  // the report of the last engine test
+    const char* answer;    // the report of the last engine test
     const char* produced;  // a translation the refined rules give
   };
   const std::string success = "Refinement was successfull. Stopping here :-)\n";
