@@ -44,9 +44,8 @@ bool ReadWords(const std::string& lexicon, Words& out) {
   std::ifstream in(lexicon);
   if (!in) return false;
   const std::regex header(R"(^(\w+)::\w+ \|: \[(.*)\] -> \[(.*)\]\s*$)");
-  const std::regex single(R"(^"([a-z]+)" $) ");
-      std::map<std::string, int>
-          slCount;
+  const std::regex single(R"re(^"([a-z]+)"$)re");
+  std::map<std::string, int> slCount;
   std::vector<std::pair<std::string, Entry>> candidates;
   std::string line;
   std::smatch m, w, t;
@@ -138,6 +137,11 @@ int main(int argc, char** argv) {
     }
   }
   if (count < 1) count = 1;
+  // The program runs in DIR, so a relative path is resolved first.
+  if (char* full = realpath(refine.c_str(), nullptr)) {
+    refine = full;
+    std::free(full);
+  }
   if (dir.empty()) {
     char pattern[] = "/tmp/refine-run-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
