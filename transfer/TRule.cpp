@@ -177,3 +177,26 @@ bool ParseGroup::match(const TRule& rule, const TransferEngine& engine) const {
   if (trules.empty() || trules.front() >= engine.rules.size()) return false;
   return rule.parseText() == engine.rules[trules.front()]->parseText();
 }
+
+std::string ParseGroup::key(const TRule& rule) {
+  // Every part is written with its length, so that no two different rules
+  // give the same text.
+  std::string out;
+  auto add = [&out](const std::string& part) {
+    out += std::to_string(part.size());
+    out += ':';
+    out += part;
+  };
+  add(rule.src_lhs);
+  out += std::to_string(rule.src_rhs.size());
+  out += '|';
+  for (const std::string& e : rule.src_rhs) add(e);
+  out += std::to_string(rule.skips.size());
+  out += '|';
+  for (int skip : rule.skips) {
+    out += std::to_string(skip);
+    out += ',';
+  }
+  add(rule.parseText());
+  return out;
+}

@@ -97,4 +97,8 @@ class ParseGroup {
   // True when `rule` has this group's source side and skips and the same
   // printed parse equations as the group's first member.
   bool match(const TRule& rule, const TransferEngine& engine) const;
+
+  // One text for what match compares: equal for a rule and every group it
+  // matches. Every member of a group has the group's key.
+  static std::string key(const TRule& rule);
 };

@@ -3,11 +3,13 @@
 // constituents, matching parse groups and packing every category and span
 // into one constituent with a tree path and feature structure per
 // derivation.
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,8 +24,74 @@ constexpr int kAnySkip = 1000;
 
 }  // namespace
 
+void TransferEngine::indexChart(bool reset) {
+  if (reset || arcs.size() < indexedarcs || constituents.size() < indexedconstituents) {
+    arcsexpecting.clear();
+    skippingarcs.clear();
+    activearcsbyend.clear();
+    predictedarcs.clear();
+    phraseconstituents.clear();
+    indexedarcs = 0;
+    indexedconstituents = 0;
+  }
+  for (; indexedarcs < arcs.size(); ++indexedarcs) {
+    const Arc& a = *arcs[indexedarcs];
+    if (a.status != Arc::ACTIVE || a.rule >= parsegroups.size()) continue;
+    const unsigned n = static_cast<unsigned>(indexedarcs);
+    const ParseGroup& g = *parsegroups[a.rule];
+    activearcsbyend[a.end].push_back(n);
+    if (a.dot_position == 0) predictedarcs.emplace(a.rule, a.start);
+    if (a.dot_position >= g.src_rhs.size()) continue;
+    const std::string& next = g.src_rhs[a.dot_position];
+    const unsigned before = a.dot_position - 1;
+    const int allowance = a.dot_position > 0 && before < g.skips.size() ? g.skips[before] : 0;
+    if (allowance > 0)
+      skippingarcs[next].push_back(n);
+    else
+      arcsexpecting[{next, a.end}].push_back(n);
+  }
+  for (; indexedconstituents < constituents.size(); ++indexedconstituents) {
+    const Constituent& c = *constituents[indexedconstituents];
+    if (!c.arcs.empty())
+      phraseconstituents.emplace(std::make_tuple(c.start, c.end, c.type),
+                                 static_cast<int>(indexedconstituents));
+  }
+}
+
+bool TransferEngine::buildsOn(int from, int target) const {
+  if (from == target) return true;
+  if (from < 0 || target < 0 || static_cast<std::size_t>(from) >= constituents.size() ||
+      static_cast<std::size_t>(target) >= constituents.size())
+    return false;
+  const Constituent& t = *constituents[static_cast<std::size_t>(target)];
+  const Constituent& f = *constituents[static_cast<std::size_t>(from)];
+  if (f.start > t.start || f.end < t.end) return false;
+  // Spans nest: only a constituent that covers the target's whole span can
+  // have the target below it, so the search stays on that span.
+  std::vector<int> todo{from};
+  std::vector<bool> seen(constituents.size(), false);
+  seen[static_cast<std::size_t>(from)] = true;
+  while (!todo.empty()) {
+    const Constituent& c = *constituents[static_cast<std::size_t>(todo.back())];
+    todo.pop_back();
+    for (unsigned a : c.arcs) {
+      if (a >= arcs.size()) continue;
+      for (unsigned child : arcs[a]->indices) {
+        if (static_cast<int>(child) == target) return true;
+        if (child >= constituents.size() || seen[child]) continue;
+        const Constituent& below = *constituents[child];
+        if (below.start > t.start || below.end < t.end) continue;
+        seen[child] = true;
+        todo.push_back(static_cast<int>(child));
+      }
+    }
+  }
+  return false;
+}
+
 int TransferEngine::parse(const std::vector<std::string>& words) {
   seedChart(words);
+  indexChart(true);
   int result = 0;
   for (std::size_t k = 0; k < agenda.size(); ++k) {
     const int key = agenda[k];
@@ -40,10 +108,22 @@ int TransferEngine::parse(const std::vector<std::string>& words) {
       for (unsigned g : groups)
         if (!predictArc(g, key)) return 0;
     }
-    // Arcs added while matching are matched too: the list is read by index.
-    for (std::size_t a = 0; a < arcs.size(); ++a)
-      if (arcs[a]->status == Arc::ACTIVE)
-        advanceArc(static_cast<unsigned>(a), key, static_cast<int>(k));
+    // Matching: the arcs that expect K's type where K starts, in arc order.
+    // An arc added while matching ends where K ends, after K's start, so
+    // it never takes K.
+    indexChart();
+    std::vector<unsigned> matching;
+    if (auto it = arcsexpecting.find({K.type, K.start}); it != arcsexpecting.end())
+      matching = it->second;
+    if (auto it = skippingarcs.find(K.type); it != skippingarcs.end()) {
+      const std::size_t exact = matching.size();
+      matching.insert(matching.end(), it->second.begin(), it->second.end());
+      std::inplace_merge(matching.begin(), matching.begin() + static_cast<std::ptrdiff_t>(exact),
+                         matching.end());
+    }
+    for (unsigned a : matching)
+      if (a < arcs.size() && arcs[a]->status == Arc::ACTIVE)
+        advanceArc(a, key, static_cast<int>(k));
 
     K.status = Constituent::CHART;
     if (parsedebug)
@@ -69,6 +149,7 @@ bool TransferEngine::predictArc(unsigned group, int key) {
   const ParseGroup& g = *parsegroups[group];
   const Constituent& K = *constituents[static_cast<std::size_t>(key)];
   const std::string& firstid = rules[g.trules[0]]->ruleid;
+  indexChart();
 
   if (usefirstset) {
     bool predicted = false;
@@ -84,12 +165,13 @@ bool TransferEngine::predictArc(unsigned group, int key) {
         }
         predicted = set->second.count(g.src_lhs) != 0;
       }
-    } else {
-      for (const auto& a : arcs) {
-        if (a->status != Arc::ACTIVE || a->end != K.start) continue;
-        const ParseGroup& ag = *parsegroups[a->rule];
-        if (a->dot_position >= ag.src_rhs.size()) continue;
-        auto set = curfirst.find(ag.src_rhs[a->dot_position]);
+    } else if (auto ending = activearcsbyend.find(K.start); ending != activearcsbyend.end()) {
+      for (unsigned n : ending->second) {
+        const Arc& a = *arcs[n];
+        if (a.status != Arc::ACTIVE || a.end != K.start) continue;
+        const ParseGroup& ag = *parsegroups[a.rule];
+        if (a.dot_position >= ag.src_rhs.size()) continue;
+        auto set = curfirst.find(ag.src_rhs[a.dot_position]);
         if (set != curfirst.end() && set->second.count(g.src_lhs)) {
           predicted = true;
           break;
@@ -104,9 +186,8 @@ bool TransferEngine::predictArc(unsigned group, int key) {
     }
   }
 
-  for (const auto& a : arcs) {
-    if (a->rule == group && a->status == Arc::ACTIVE && a->dot_position == 0 &&
-        a->start == K.start && a->end == K.start) {
+  if (predictedarcs.count({group, K.start})) {
+    {
       if (parsedebug && enginedebug)
         std::cout << "Rejecting new arc " << arcs.size() << " from rule " << firstid
                   << " with rhs[0] of " << g.src_rhs[0] << std::endl;
@@ -176,17 +257,26 @@ void TransferEngine::advanceArc(unsigned arc, int key, int position) {
   // The last element: complete the group over A's children and K. Only a
   // constituent the parser built takes further derivations; a lexical one
   // has no arcs to hold them.
+  indexChart();
   int packInto = -1;
-  for (std::size_t c = 0; c < constituents.size(); ++c) {
-    const Constituent& other = *constituents[c];
-    if (other.start == A->start && other.end == K->end && other.type == g.src_lhs &&
-        !other.arcs.empty()) {
-      packInto = static_cast<int>(c);
-      break;
-    }
-  }
+  if (auto it = phraseconstituents.find(std::make_tuple(A->start, K->end, g.src_lhs));
+      it != phraseconstituents.end())
+    packInto = it->second;
   if (parsedebug)
     std::cout << " Checking for successful completion of rule: " << firstid << std::endl;
+  // A constituent cannot be one of its own parts: a derivation of it from
+  // itself (a unary rule NP -> NP, or a chain of them) would make every walk
+  // down its trees endless, and transfer could not use it anyway.
+  if (packInto >= 0) {
+    for (unsigned child : children) {
+      if (buildsOn(static_cast<int>(child), packInto)) {
+        if (parsedebug)
+          std::cout << " Not packing a derivation of constituent #" << packInto
+                    << " that is built on it" << std::endl;
+        return;
+      }
+    }
+  }
 
   const int target = packInto >= 0 ? packInto : static_cast<int>(constituents.size());
   const std::string prefix = std::to_string(target) + ":" + std::to_string(A->rule);

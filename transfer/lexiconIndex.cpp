@@ -1,12 +1,18 @@
 // transfer/lexiconIndex.cpp
 // The line-based lexicon file index, from which lexical entries are loaded
 // when a word is first needed, and the context-score file.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "transfer/transfer.h"
 
@@ -74,36 +80,88 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
     std::cerr << "Unable to open " << file << "." << std::endl;
     return 0;
   }
+  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::size_t at = 0;
+  // The next line without its line end (LF, or CR LF); false at the end.
+  auto nextLine = [&](std::string_view& line) {
+    if (at >= content.size()) return false;
+    std::size_t end = content.find('\n', at);
+    if (end == std::string::npos) end = content.size();
+    line = std::string_view(content).substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  };
+
+  // Lexicon files list their entries by category, each block in the order
+  // of its head words: a new head word usually goes right after the last
+  // one, so the place found for the last is tried first.
+  auto lastWord = lexiconfiledb.end();
+  auto addText = [&](const std::string& word, const std::string& text) {
+    if (lastWord == lexiconfiledb.end() || lastWord->first != word) {
+      const auto next = lastWord == lexiconfiledb.end() ? lastWord : std::next(lastWord);
+      if (lastWord != lexiconfiledb.end() && lastWord->first < word &&
+          (next == lexiconfiledb.end() || word < next->first))
+        lastWord = lexiconfiledb.emplace_hint(next, word, std::string());
+      else
+        lastWord = lexiconfiledb.try_emplace(word).first;
+    }
+    lastWord->second += text;
+  };
+  std::set<std::string>* lastCategory = nullptr;
+  std::string lastCategoryName;
+  auto addHead = [&](const std::string& category, const std::string& word) {
+    if (!lastCategory || lastCategoryName != category) {
+      lastCategory = &poslexicondb[category];
+      lastCategoryName = category;
+    }
+    if (!lastCategory->empty() && *lastCategory->rbegin() < word)
+      lastCategory->emplace_hint(lastCategory->end(), word);
+    else
+      lastCategory->insert(word);
+  };
+  // IDs follow the numbers, not the text order: gathered, then entered in
+  // order. A later entry with the same ID names its word.
+  std::vector<std::pair<std::string, std::string>> ids;
+
   int count = 0;
   bool open = false;
-  std::string entry, head, id, line;
+  std::string entry, head, id;
+  std::string_view line;
   long lineNumber = 0;
   auto closeEntry = [&]() {
     if (!open) return;
     open = false;
-    lexiconfiledb[head] += entry;
-    if (!id.empty()) idsrcword[id] = head;
+    addText(head, entry);
+    if (!id.empty()) ids.emplace_back(id, head);
     if (++count % 10000 == 0) std::cout << "." << std::flush;
   };
-  while (getLine(in, line)) {
+  auto appendLine = [&entry](std::string_view text) {
+    entry.append(text.data(), text.size());
+    entry += '\n';
+  };
+  while (nextLine(line)) {
     ++lineNumber;
     if (!line.empty() && line[0] == ';') continue;
     const bool idLine = !line.empty() && line[0] == '{';
-    if (!idLine && line.find("|:") == std::string::npos) {
-      if (open) entry += line + "\n";
+    if (!idLine && line.find("|:") == std::string_view::npos) {
+      if (open) appendLine(line);
       continue;
     }
     closeEntry();
     const long entryLine = lineNumber;
-    entry = line + "\n";
+    entry.clear();
+    appendLine(line);
     id.clear();
-    std::string header = line;
+    std::string header(line);
     if (idLine) {
-      id = applyCase(idOfLine(line));
+      id = applyCase(idOfLine(header));
       header.clear();
-      if (getLine(in, header)) {
+      std::string_view next;
+      if (nextLine(next)) {
         ++lineNumber;
-        entry += header + "\n";
+        appendLine(next);
+        header.assign(next.data(), next.size());
       }
     }
     std::string category;
@@ -115,10 +173,22 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
     }
     category = applyCase(category);
     head = applyCase(head);
-    poslexicondb[category].insert(head);
+    addHead(category, head);
     open = true;
   }
   closeEntry();
+
+  std::vector<std::size_t> order(ids.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&ids](std::size_t a, std::size_t b) { return ids[a].first < ids[b].first; });
+  auto hint = idsrcword.end();
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    auto& [entryid, word] = ids[order[k]];
+    // The last entry with an ID names its word.
+    if (k + 1 < order.size() && ids[order[k + 1]].first == entryid) continue;
+    hint = std::next(idsrcword.insert_or_assign(hint, std::move(entryid), std::move(word)));
+  }
   return count;
 }
 

@@ -1,5 +1,10 @@
 // transfer/ruleOutput.cpp
 // Writing the rules of the store: single rules, whole grammars and lexicons.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -16,17 +21,27 @@ std::string ruleText(const TRule& rule) {
   return os.str();
 }
 
+// Writes the whole text or leaves the file as it was: the text goes to a
+// new file beside it, which then takes the file's place.
 bool writeFile(const std::string& file, const std::string& text) {
   std::cout << "Saving to " << file << std::endl;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  const std::string temporary = file + ".saving-" + std::to_string(::getpid());
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   if (!out) {
     std::cerr << "Unable to open " << file << std::endl;
     return false;
   }
   out << text;
-  out.flush();
+  out.close();
   if (!out) {
+    std::remove(temporary.c_str());
     std::cerr << "Unable to write " << file << std::endl;
+    return false;
+  }
+  if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+    const int error = errno;
+    std::remove(temporary.c_str());
+    std::cerr << "Unable to write " << file << ": " << std::strerror(error) << std::endl;
     return false;
   }
   return true;
@@ -62,7 +77,11 @@ bool TransferEngine::saveGrammar(const std::string& file) {
 }
 
 bool TransferEngine::saveLexicon(const std::string& file) {
-  return writeFile(file, getAllLexicalRules());
+  // Entries of the lexicon file index that were never needed are still
+  // part of the lexicon: their text follows the loaded entries unchanged.
+  std::string text = getAllLexicalRules();
+  for (const auto& entry : lexiconfiledb) text += entry.second;
+  return writeFile(file, text);
 }
 
 void TransferEngine::printRule(const std::string& ruleid) const {

@@ -241,11 +241,32 @@ class StoreBuilder : public RuleFileBuilder {
   std::vector<std::unique_ptr<EBlockMain>> blocks_;  // open blocks and alternatives
 };
 
-// Removes `value` from a sorted list of numbers and lowers those above it.
-void removeAndLower(std::vector<unsigned>& list, unsigned value) {
-  list.erase(std::remove(list.begin(), list.end(), value), list.end());
-  for (unsigned& n : list)
-    if (n > value) --n;
+// Marks a load in progress for as long as it lives; the outermost load
+// closes the slots of the rules it replaced when it ends.
+class LoadScope {
+ public:
+  explicit LoadScope(TransferEngine& engine) : engine_(engine) { ++engine_.rulesloading; }
+  ~LoadScope() {
+    if (--engine_.rulesloading == 0) engine_.compactRules();
+  }
+  LoadScope(const LoadScope&) = delete;
+  LoadScope& operator=(const LoadScope&) = delete;
+
+ private:
+  TransferEngine& engine_;
+};
+
+// Rewrites a list of numbers through `renumber`, dropping those it maps to
+// kGone.
+constexpr unsigned kGone = static_cast<unsigned>(-1);
+
+void renumberList(std::vector<unsigned>& list, const std::vector<unsigned>& renumber) {
+  std::size_t kept = 0;
+  for (unsigned n : list) {
+    const unsigned to = n < renumber.size() ? renumber[n] : kGone;
+    if (to != kGone) list[kept++] = to;
+  }
+  list.resize(kept);
 }
 
 }  // namespace
@@ -269,8 +290,11 @@ int TransferEngine::loadRuleFile(const std::string& file) {
     return 0;
   }
   if (debug) std::cout << "Parsing grammar file" << std::endl;
-  StoreBuilder builder(*this);
-  readRuleFile(in, builder, file);
+  {
+    LoadScope loading(*this);
+    StoreBuilder builder(*this);
+    readRuleFile(in, builder, file);
+  }
   if (usefirstset) {
     if (debug) std::cout << "Computing non-terminals and first set" << std::endl;
     computeNonterms();
@@ -284,8 +308,11 @@ int TransferEngine::addNewRule(const std::string& text) {
   const std::size_t before = rules.size();
   if (debug && enginedebug)
     std::cout << "Adding new rule(s) into transfer grammar: \n" << text << std::endl;
-  StoreBuilder builder(*this);
-  readRuleText(text, builder);
+  {
+    LoadScope loading(*this);
+    StoreBuilder builder(*this);
+    readRuleText(text, builder);
+  }
   if (usefirstset) {
     if (debug) std::cout << "Computing non-terminals and first set" << std::endl;
     computeNonterms();
@@ -298,50 +325,71 @@ bool TransferEngine::storeRule(std::unique_ptr<TRule> rule) {
   if (!rule) return false;
   const std::string id = rule->ruleid;
   if (debug) std::cout << " Rule score " << rule->specificity << std::endl;
-  if (rulelookup.count(id)) {
+  if (auto known = rulelookup.find(id); known != rulelookup.end()) {
     if (!overwritedups) {
       std::cerr << "Already have a rule with the ID: " << id << "\nSkipping rule..." << std::endl;
       return false;
     }
     if (debug) std::cout << " Overwriting existing rule " << id << std::endl;
-    deleteRule(id);
+    // Inside a load the slot is closed when the load ends, together with
+    // every other rule the load replaces.
+    removeRule(known->second);
   }
   if (debug) std::cout << " Adding rule with ID " << id << std::endl;
-  const unsigned number = static_cast<unsigned>(rules.size());
-  rulelookup[id] = number;
+  // The slot in `rules`; the rule's number once the slots of removed rules
+  // before it are closed.
+  const unsigned slot = static_cast<unsigned>(rules.size());
+  const unsigned number = slot - removedrules;
+  rulelookup[id] = slot;
   if (debug && enginedebug) std::cout << "Adding to id list" << std::endl;
   ruleids[rule->rulename].insert(rule->ruleindex);
 
   rule->setParseText();
-  // Every group is listed under its first source element, in rulefinder
-  // for phrase rules and in srclexicon for lexical ones; together the two
-  // lists hold, in group order, every group the rule can match.
-  const std::string& first = rule->src_rhs.empty() ? std::string() : rule->src_rhs.front();
-  std::vector<unsigned> candidates;
-  if (auto it = rulefinder.find(first); it != rulefinder.end()) candidates = it->second;
-  if (auto it = srclexicon.find(first); it != srclexicon.end())
-    candidates.insert(candidates.end(), it->second.begin(), it->second.end());
-  std::sort(candidates.begin(), candidates.end());
-  ParseGroup* group = nullptr;
-  for (unsigned g : candidates) {
-    if (g < parsegroups.size() && parsegroups[g]->match(*rule, *this)) {
-      group = parsegroups[g].get();
-      break;
-    }
-  }
-  if (group) {
-    group->trules.push_back(number);
-    if (rule->score > group->score) group->score = rule->score;
+  const int found = findParseGroup(*rule);
+  if (found >= 0) {
+    ParseGroup& group = *parsegroups[static_cast<std::size_t>(found)];
+    group.trules.push_back(slot);
+    if (rule->score > group.score) group.score = rule->score;
   } else {
-    parsegroups.push_back(std::make_unique<ParseGroup>(*rule, number));
+    // Every group is listed under its first source element, in rulefinder
+    // for phrase rules and in srclexicon for lexical ones.
+    const std::string first = rule->src_rhs.empty() ? std::string() : rule->src_rhs.front();
+    parsegroups.push_back(std::make_unique<ParseGroup>(*rule, slot));
     const unsigned g = static_cast<unsigned>(parsegroups.size() - 1);
     (rule->type == TRule::PHRASE ? rulefinder : srclexicon)[first].push_back(g);
+    groupindex[ParseGroup::key(*rule)].push_back(g);
+    groupindexed = parsegroups.size();
   }
 
   if (debug && enginedebug) std::cerr << "Inserting into rule vector: " << number << std::endl;
   rules.push_back(std::move(rule));
-  if (debug) printRule(number);
+  if (debug) printRule(slot);
+  if (rulesloading == 0) compactRules();
   return true;
+}
+
+void TransferEngine::indexParseGroups() {
+  groupindex.clear();
+  for (std::size_t g = 0; g < parsegroups.size(); ++g) {
+    const ParseGroup& group = *parsegroups[g];
+    if (group.trules.empty() || group.trules.front() >= rules.size() ||
+        !rules[group.trules.front()])
+      continue;
+    groupindex[ParseGroup::key(*rules[group.trules.front()])].push_back(static_cast<unsigned>(g));
+  }
+  groupindexed = parsegroups.size();
+}
+
+int TransferEngine::findParseGroup(const TRule& rule) {
+  // The groups may have been changed behind the index (cleared, for one).
+  if (groupindexed != parsegroups.size()) indexParseGroups();
+  auto it = groupindex.find(ParseGroup::key(rule));
+  if (it == groupindex.end()) return -1;
+  // Groups emptied by replaced rules wait for compaction; they match
+  // nothing.
+  for (unsigned g : it->second)
+    if (g < parsegroups.size() && parsegroups[g]->match(rule, *this)) return static_cast<int>(g);
+  return -1;
 }
 
 int TransferEngine::loadIndexedEntries(const std::string& word) {
@@ -355,39 +403,85 @@ int TransferEngine::loadIndexedEntries(const std::string& word) {
 }
 
 bool TransferEngine::deleteRule(unsigned number) {
-  if (number >= rules.size()) return false;
-  const std::string id = rules[number]->ruleid;
-  const std::string name = rules[number]->rulename;
-  const int index = rules[number]->ruleindex;
-  rulefaillist.erase(id);
-  rulewatches.erase(id);
-  rulefilters.erase(name);
-  rulelookup.erase(id);
+  if (number >= rules.size() || !rules[number]) return false;
+  removeRule(number);
+  if (rulesloading == 0) compactRules();
+  return true;
+}
 
-  rules.erase(rules.begin() + number);
-  ++rulestoregeneration;
-  for (auto& entry : rulelookup)
-    if (entry.second > number) --entry.second;
-
-  if (auto it = ruleids.find(name); it != ruleids.end()) {
-    it->second.erase(index);
+void TransferEngine::removeRule(unsigned number) {
+  if (number >= rules.size() || !rules[number]) return;
+  const TRule& rule = *rules[number];
+  rulefaillist.erase(rule.ruleid);
+  rulewatches.erase(rule.ruleid);
+  rulefilters.erase(rule.rulename);
+  if (auto it = rulelookup.find(rule.ruleid); it != rulelookup.end() && it->second == number)
+    rulelookup.erase(it);
+  if (auto it = ruleids.find(rule.rulename); it != ruleids.end()) {
+    it->second.erase(rule.ruleindex);
     if (it->second.empty()) ruleids.erase(it);
   }
 
-  std::size_t holder = parsegroups.size();
+  // The group that holds the rule is one of those with the rule's key.
+  auto holds = [number](const ParseGroup& g) {
+    return std::find(g.trules.begin(), g.trules.end(), number) != g.trules.end();
+  };
+  ParseGroup* holder = nullptr;
+  if (groupindexed != parsegroups.size()) indexParseGroups();
+  {
+    if (auto it = groupindex.find(ParseGroup::key(rule)); it != groupindex.end())
+      for (unsigned g : it->second)
+        if (g < parsegroups.size() && holds(*parsegroups[g])) {
+          holder = parsegroups[g].get();
+          break;
+        }
+  }
+  if (!holder) {
+    for (auto& g : parsegroups)
+      if (holds(*g)) {
+        holder = g.get();
+        break;
+      }
+  }
+  if (holder) holder->trules.erase(std::find(holder->trules.begin(), holder->trules.end(), number));
+
+  rules[number].reset();
+  ++removedrules;
+  ++rulestoregeneration;
+}
+
+void TransferEngine::compactRules() {
+  if (removedrules == 0) return;
+  std::vector<unsigned> renumber(rules.size(), kGone);
+  unsigned next = 0;
+  for (std::size_t n = 0; n < rules.size(); ++n)
+    if (rules[n]) renumber[n] = next++;
+  rules.erase(std::remove(rules.begin(), rules.end(), nullptr), rules.end());
+  ++rulestoregeneration;
+  for (auto& entry : rulelookup)
+    if (entry.second < renumber.size()) entry.second = renumber[entry.second];
+
+  std::vector<unsigned> regroup(parsegroups.size(), kGone);
+  unsigned nextgroup = 0;
   for (std::size_t g = 0; g < parsegroups.size(); ++g) {
-    std::vector<unsigned>& members = parsegroups[g]->trules;
-    const std::size_t size = members.size();
-    removeAndLower(members, number);
-    if (members.size() != size) holder = g;
+    renumberList(parsegroups[g]->trules, renumber);
+    if (!parsegroups[g]->trules.empty()) regroup[g] = nextgroup++;
   }
-  if (holder < parsegroups.size() && parsegroups[holder]->trules.empty()) {
-    parsegroups.erase(parsegroups.begin() + static_cast<std::ptrdiff_t>(holder));
-    const unsigned gone = static_cast<unsigned>(holder);
+  if (nextgroup != parsegroups.size()) {
+    parsegroups.erase(
+        std::remove_if(parsegroups.begin(), parsegroups.end(),
+                       [](const std::unique_ptr<ParseGroup>& g) { return g->trules.empty(); }),
+        parsegroups.end());
+    // A word or category whose last group is gone is no longer listed: an
+    // empty list would count as known.
     for (auto* index : {&srclexicon, &rulefinder})
-      for (auto& entry : *index) removeAndLower(entry.second, gone);
+      for (auto it = index->begin(); it != index->end();) {
+        renumberList(it->second, regroup);
+        it = it->second.empty() ? index->erase(it) : std::next(it);
+      }
+    indexParseGroups();
   }
-  return true;
+  removedrules = 0;
 }
 
 bool TransferEngine::deleteRule(const std::string& id) {
@@ -402,7 +496,9 @@ bool TransferEngine::deleteRule(const std::string& id) {
 
 void TransferEngine::deleteLastNRules(int n) {
   if (n <= 0 || static_cast<std::size_t>(n) > rules.size()) return;
-  for (int i = 0; i < n; ++i) deleteRule(static_cast<unsigned>(rules.size() - 1));
+  for (std::size_t i = rules.size() - static_cast<std::size_t>(n); i < rules.size(); ++i)
+    removeRule(static_cast<unsigned>(i));
+  if (rulesloading == 0) compactRules();
 }
 
 void TransferEngine::computeNonterms() {

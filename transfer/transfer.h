@@ -7,6 +7,9 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kernel/fStruc.h"
@@ -84,6 +87,18 @@ class TransferEngine {
   bool deleteRule(const std::string& id);
   // Deletes the last n rules; nothing when n is not in 1..number of rules.
   void deleteLastNRules(int n);
+  // Takes rule `number` out of the store, its indices and its group, and
+  // leaves an empty slot in `rules`; compactRules closes the slots.
+  void removeRule(unsigned number);
+  // Closes the slots of removed rules and the groups they emptied, and
+  // renumbers everything behind them: the store is then what deleting the
+  // rules one at a time would have left.
+  void compactRules();
+  // The number of the live group that has this rule's source side, skips
+  // and parse equations; -1 when there is none.
+  int findParseGroup(const TRule& rule);
+  // Makes groupindex from the groups.
+  void indexParseGroups();
 
   // --- Rule store: derived sets ---
   void computeNonterms();
@@ -181,6 +196,13 @@ class TransferEngine {
   bool predictArc(unsigned group, int key);
   void advanceArc(unsigned arc, int key, int position);
   void sortArcsBySkips();
+  // Brings the parser's indices of the chart up to date with the arcs and
+  // constituents added since the last call; starts them afresh when the
+  // chart was cleared (or on `reset`).
+  void indexChart(bool reset = false);
+  // Whether constituent `target` is among the constituents that `from` was
+  // built from, at any depth.
+  bool buildsOn(int from, int target) const;
 
   // --- Transfer and generation ---
   // Translates chart constituent `startconst`: walks its parse trees and the
@@ -389,6 +411,29 @@ class TransferEngine {
   // deleted, the store emptied). Lists derived from the rules rebuild when
   // it moves and only add the new rules when just the number of rules grew.
   unsigned long rulestoregeneration = 0;
+  // Loads in progress (loadRuleFile, addNewRule): rules replaced meanwhile
+  // leave empty slots in `rules`, closed once when the outermost load ends.
+  int rulesloading = 0;
+  unsigned removedrules = 0;  // empty slots in `rules`
+  // Group key (source side, skips, parse equations; ParseGroup::key) to the
+  // numbers of the groups with that key, ascending. Rebuilt when the number
+  // of groups is not the one it was made for.
+  std::unordered_map<std::string, std::vector<unsigned>> groupindex;
+  std::size_t groupindexed = 0;
+
+  // --- Chart parser indices (indexChart) ---
+  // ACTIVE arcs by (expected element, end), for arcs that take their next
+  // element only where they end; in arc order.
+  std::map<std::pair<std::string, int>, std::vector<unsigned>> arcsexpecting;
+  // ACTIVE arcs that may skip words before their next element, by that
+  // element; in arc order.
+  std::map<std::string, std::vector<unsigned>> skippingarcs;
+  std::map<int, std::vector<unsigned>> activearcsbyend;
+  std::set<std::pair<unsigned, int>> predictedarcs;  // (group, start) of ACTIVE arcs at dot 0
+  // (start, end, category) of each constituent the parser built.
+  std::map<std::tuple<int, int, std::string>, int> phraseconstituents;
+  std::size_t indexedarcs = 0;
+  std::size_t indexedconstituents = 0;
 
   // --- The sentence being translated ---
   std::vector<std::unique_ptr<Constituent>> constituents;  // position = constituent number

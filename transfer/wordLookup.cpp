@@ -259,8 +259,14 @@ void TransferEngine::addKey(int constituent, int position) {
   assert(constituent >= 0 && static_cast<std::size_t>(constituent) < constituents.size() &&
          "only chart constituents go on the agenda");
   const int end = constituents[static_cast<std::size_t>(constituent)]->end;
-  std::size_t q = position < 0 ? 0 : static_cast<std::size_t>(position) + 1;
-  while (q < agenda.size() && constituents[static_cast<std::size_t>(agenda[q])]->end <= end) ++q;
-  agenda.insert(agenda.begin() + static_cast<std::ptrdiff_t>(std::min(q, agenda.size())),
-                constituent);
+  const std::size_t from =
+      std::min(position < 0 ? 0 : static_cast<std::size_t>(position) + 1, agenda.size());
+  // The agenda after the position is ordered by end: seeding and the parser
+  // insert only behind the key being processed, each time before the first
+  // entry that ends later, and the key only moves forward.
+  const auto at = std::upper_bound(agenda.begin() + static_cast<std::ptrdiff_t>(from), agenda.end(),
+                                   end, [this](int e, int queued) {
+                                     return e < constituents[static_cast<std::size_t>(queued)]->end;
+                                   });
+  agenda.insert(at, constituent);
 }

@@ -1,10 +1,14 @@
 // bench/transfer/RuleStoreBench.cpp
-// Loading the test grammar into the engine's rule store, indexing the
-// real-size lexicon, and loading the entries of words from the index.
+// Loading the test grammar into the engine's rule store; loading the
+// real-size lexicon through the engine's commands (loadgra into an empty
+// engine, reloadgra over itself, loadlex); and loading the entries of words
+// from the lexicon file index.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -39,6 +43,88 @@ void BM_LoadTestGrammar(benchmark::State& state) {
   state.counters["rules"] = rules;
 }
 BENCHMARK(BM_LoadTestGrammar)->Unit(benchmark::kMicrosecond);
+
+bool Readable(const std::string& file) { return std::ifstream(file).good(); }
+
+// "loadgra" of the shared lexicon into an empty engine.
+void BM_LoadgraSharedLexicon(benchmark::State& state) {
+  const std::string file = SharedLexicon();
+  if (!Readable(file)) {
+    state.SkipWithError("en-es-lexicon.trf not found");
+    return;
+  }
+  std::size_t rules = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto e = std::make_unique<TransferEngine>();
+    state.ResumeTiming();
+    {
+      QuietOutput quiet;
+      e->processCommand("loadgra " + file);
+    }
+    rules = e->rules.size();
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rules"] = static_cast<double>(rules);
+}
+BENCHMARK(BM_LoadgraSharedLexicon)->Unit(benchmark::kMillisecond);
+
+// "reloadgra" of the shared lexicon over the same file already loaded: every
+// rule is replaced by itself.
+void BM_ReloadgraSharedLexiconOverItself(benchmark::State& state) {
+  const std::string file = SharedLexicon();
+  if (!Readable(file)) {
+    state.SkipWithError("en-es-lexicon.trf not found");
+    return;
+  }
+  std::size_t rules = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto e = std::make_unique<TransferEngine>();
+    {
+      QuietOutput quiet;
+      e->processCommand("loadgra " + file);
+    }
+    state.ResumeTiming();
+    {
+      QuietOutput quiet;
+      e->processCommand("reloadgra " + file);
+    }
+    rules = e->rules.size();
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rules"] = static_cast<double>(rules);
+}
+BENCHMARK(BM_ReloadgraSharedLexiconOverItself)->Unit(benchmark::kMillisecond);
+
+// "loadlex" of the shared lexicon: the line-based index, without parsing.
+void BM_LoadlexSharedLexicon(benchmark::State& state) {
+  const std::string file = SharedLexicon();
+  if (!Readable(file)) {
+    state.SkipWithError("en-es-lexicon.trf not found");
+    return;
+  }
+  std::size_t entries = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto e = std::make_unique<TransferEngine>();
+    state.ResumeTiming();
+    {
+      QuietOutput quiet;
+      e->processCommand("loadlex " + file);
+    }
+    entries = e->poslexicondb.size();
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
+  state.counters["categories"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_LoadlexSharedLexicon)->Unit(benchmark::kMillisecond);
 
 void BM_IndexSharedLexicon(benchmark::State& state) {
   const std::string file = SharedLexicon();

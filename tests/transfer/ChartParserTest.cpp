@@ -313,13 +313,47 @@ TEST_F(SmallGrammar, UnaryCycleEndsAndLeavesTheWordAlone) {
   Load("{N,9}\nN::N : [N] -> [N]\n((X1::Y1) ((x0 level) = (x1 level)))\n");
   e.topNode = {"N"};
   EXPECT_EQ(1, e.parse("dog"));
-  // The lexical constituent keeps its single reading; the derivations of the
-  // rule are packed into a phrase constituent of their own.
+  // The lexical constituent keeps its single reading; the rule builds a
+  // phrase constituent over it, but not again over that constituent itself.
   EXPECT_EQ(
       "#0 N 0-1 'dog' [N,1] paths: 0\n"
-      "#1 N 0-1 paths: 1:0 0 | 1:0 1:0 0 arcs: 1 2\n",
+      "#1 N 0-1 paths: 1:0 0 arcs: 1\n",
       DumpConstituents(e));
   EXPECT_EQ(1, e.topparse);
+}
+
+// A unary rule, or a chain of them, that would derive a phrase constituent
+// from itself is not packed into it: every walk down its trees would loop.
+TEST(ChartCycles, NoConstituentIsBuiltOnItself) {
+  struct Case {
+    const char* grammar;
+    const char* chart;
+  };
+  const Case kCases[] = {
+      {"{NP,1}\nNP::NP : [DET N] -> [DET N]\n((X1::Y1) (X2::Y2))\n"
+       "{NP,2}\nNP::NP : [NP] -> [NP]\n((X1::Y1))\n",
+       "#0 DET 0-1 'the' [DET,1] paths: 0\n"
+       "#1 N 1-2 'dog' [N,1] paths: 1\n"
+       "#2 NP 0-2 paths: 2:0 0 1 arcs: 2\n"},
+      {"{NP,1}\nNP::NP : [DET N] -> [DET N]\n((X1::Y1) (X2::Y2))\n"
+       "{X,1}\nX::X : [NP] -> [NP]\n((X1::Y1))\n"
+       "{NP,2}\nNP::NP : [X] -> [X]\n((X1::Y1))\n",
+       "#0 DET 0-1 'the' [DET,1] paths: 0\n"
+       "#1 N 1-2 'dog' [N,1] paths: 1\n"
+       "#2 NP 0-2 paths: 2:0 0 1 arcs: 2\n"
+       "#3 X 0-2 paths: 3:1 2:0 0 1 arcs: 4\n"},
+  };
+  for (const Case& c : kCases) {
+    TransferEngine e;
+    ASSERT_GT(e.addNewRule(c.grammar), 0);
+    ASSERT_GT(e.addNewRule("{DET,1}\nDET::DET |: [\"the\"] -> [\"el\"] ()\n"
+                           "{N,1}\nN::N |: [\"dog\"] -> [\"perro\"] ()\n"),
+              0);
+    e.topNode = {"NP"};
+    EXPECT_EQ(1, e.parse("the dog")) << c.grammar;
+    EXPECT_EQ(2, e.topparse) << c.grammar;
+    EXPECT_EQ(c.chart, DumpConstituents(e)) << c.grammar;
+  }
 }
 
 }  // namespace

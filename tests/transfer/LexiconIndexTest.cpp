@@ -2,10 +2,13 @@
 // The line-based lexicon file index and loading entries from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/RunProgram.h"
 #include "tests/transfer/StreamCapture.h"
@@ -81,6 +84,56 @@ TEST(LexiconIndex, DeletingAnIndexedIdLoadsItsWordFirst) {
   EXPECT_FALSE(e.deleteRule(std::string("N,1")));
   EXPECT_EQ(e.idsrcword.count("N,1"), 0u);
   EXPECT_EQ(e.idsrcword.count("N,2"), 1u);
+}
+
+std::vector<std::string> FilesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Entries never looked up are part of the lexicon all the same: the saved
+// file holds the loaded entries in the engine's layout, then the text of the
+// others as the index holds it. The file is replaced only by a complete one.
+TEST(LexiconIndex, SavingKeepsTheEntriesNotYetLoaded) {
+  TempDir dir;
+  TransferEngine e;
+  e.loadLexiconFile(dir.write("lex.trf", kLexicon));
+  EXPECT_EQ(e.loadIndexedEntries("house"), 2);
+  const std::string file = dir.write("saved.trf", "old text\n");
+  {
+    StreamCapture out(std::cout);
+    ASSERT_TRUE(e.saveLexicon(file));
+  }
+  EXPECT_EQ(testsupport::ReadFile(file),
+            "{N,1}\nN::N |: [\"house\"] -> [\"casa\"]\n(\n; Correspondences\n (X1::Y1)\n"
+            " (*score* 0)\n)\n\n"
+            "{N,2}\nN::N |: [\"house\"] -> [\"hogar\"]\n(\n; Correspondences\n"
+            " (*score* 0)\n)\n\n"
+            "N::N |: [\"dog\"] -> [\"perro\"]\n(\n(x1::y1)\n)\n"
+            "{V,007}\nV::V |: [run \"fast\"] -> [\"correr\"]\n()\n");
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"lex.trf", "saved.trf"}));
+
+  TransferEngine again;
+  EXPECT_EQ(again.loadRuleFile(file), 4);
+  EXPECT_EQ(again.rulelookup.count("V,7"), 1u);
+}
+
+// A word whose loaded entries were all deleted is unknown to the store
+// again: its entries in the index are loaded when it is looked up.
+TEST(LexiconIndex, AWordWithoutEntriesLeftIsLookedUpInTheIndex) {
+  TempDir dir;
+  TransferEngine e;
+  e.addNewRule("{N,5} N::N |: [\"house\"] -> [\"casa\"] ()");
+  e.loadLexiconFile(dir.write("lex.trf", kLexicon));
+  ASSERT_TRUE(e.deleteRule(std::string("N,5")));
+  EXPECT_EQ(e.srclexicon.count("house"), 0u);
+  EXPECT_EQ(e.parse("house"), 0);
+  ASSERT_EQ(e.constituents.size(), 1u);  // one group: N,1 and N,2 share it
+  EXPECT_EQ(e.rules[e.parsegroups[e.constituents[0]->lexrule]->trules[0]]->ruleid, "N,1");
+  EXPECT_TRUE(e.unknowns.empty());
 }
 
 TEST(LexiconIndex, AppliesTheCasePolicyToIdsCategoriesAndHeadWords) {

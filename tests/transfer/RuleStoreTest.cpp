@@ -269,6 +269,95 @@ TEST(RuleStore, DuplicateIdsAreRefusedOrOverwritten) {
   ExpectConsistent(e);
 }
 
+// Everything the store holds, as text: rules in order with their numbers,
+// groups with members and scores, the indices, and the written rules.
+std::string Snapshot(const TransferEngine& e) {
+  std::ostringstream os;
+  os << IdsInOrder(e) << "\n" << Groups(e);
+  for (const auto& g : e.parsegroups) os << g->score << " ";
+  os << "\n";
+  for (const auto& [id, number] : e.rulelookup) os << id << "=" << number << " ";
+  os << "\n";
+  for (const auto& [name, indices] : e.ruleids) {
+    os << name << ":";
+    for (int i : indices) os << " " << i;
+    os << "\n";
+  }
+  os << e.getAllRules() << e.getAllLexicalRules();
+  return os.str();
+}
+
+TEST(RuleStore, ReloadingAFileOverItself) {
+  // Every group of the test grammar has one member: each is emptied and
+  // made again behind the others, in the order it had.
+  TransferEngine e;
+  ASSERT_GT(e.loadRuleFile(REFINE_TEST_DATA "/grammar.trf"), 0);
+  const std::string before = Snapshot(e);
+  e.overwritedups = true;
+  EXPECT_EQ(e.loadRuleFile(REFINE_TEST_DATA "/grammar.trf"), 0);
+  ExpectConsistent(e);
+  EXPECT_EQ(Snapshot(e), before);
+
+  // The test lexicon has groups of several members, which are never
+  // emptied: reloading it leaves what replacing its entries one by one
+  // leaves.
+  TransferEngine whole;
+  TransferEngine oneByOne;
+  for (TransferEngine* engine : {&whole, &oneByOne}) {
+    engine->loadRuleFile(REFINE_TEST_DATA "/grammar.trf");
+    engine->loadRuleFile(REFINE_TEST_DATA "/lexicon.trf");
+    engine->overwritedups = true;
+  }
+  std::vector<std::string> entries;
+  for (const auto& r : oneByOne.rules)
+    if (r->type != TRule::PHRASE) entries.push_back(oneByOne.getRule(r->ruleid));
+  EXPECT_EQ(whole.loadRuleFile(REFINE_TEST_DATA "/lexicon.trf"), 0);
+  for (const std::string& text : entries) EXPECT_EQ(oneByOne.addNewRule(text), 0);
+  ExpectConsistent(whole);
+  EXPECT_EQ(Snapshot(whole), Snapshot(oneByOne));
+}
+
+// Rules that replace others within one file, one at a time in the file's
+// order, leave the store that adding them one by one leaves: numbers, group
+// membership and order, emptied groups and the indices.
+TEST(RuleStore, ReplacingWithinOneFileEqualsReplacingRuleByRule) {
+  const std::vector<std::string> first = {
+      "{NP,1} NP::NP [DET N] -> [DET N] ((x1::y1) (x2::y2) ((x0 agr) = (x2 agr)))",
+      "{NP,2} NP::NP [DET N] -> [N] ((x2::y1) ((x0 agr) = (x2 agr)) (*score* 2))",
+      "{NP,3} NP::NP [N] -> [N] ((x1::y1))",
+      "{D,1} DET::DET |: [\"the\"] -> [\"el\"] ((x1::y1))",
+      "{D,2} DET::DET |: [\"the\"] -> [\"la\"] ((x1::y1))",
+      "{D,3} DET::DET |: [\"a\"] -> [\"un\"] ((x1::y1))",
+      "{VP,1} VP::VP [V NP] -> [V NP] ((x1::y1) (x2::y2))"};
+  const std::vector<std::string> second = {
+      "{NP,1} NP::NP [DET N] -> [DET N] ((x1::y1) (x2::y2) ((x0 agr) = (x2 agr)))",
+      "{NP,3} NP::NP [ADJ N] -> [N] ((x2::y1))",
+      "{D,3} DET::DET |: [\"a\"] -> [\"una\"] ((x1::y1))",
+      "{NP,9} NP::NP [N] -> [N] ((x1::y1))",
+      "{D,1} DET::DET |: [\"a\"] -> [\"uno\"] ((x1::y1))",
+      "{NP,2} NP::NP [DET N] -> [N] ((x2::y1) ((x0 agr) = (x2 agr)))",
+      "{NP,3} NP::NP [N] -> [N] ((x1::y1) (*score* 5))",
+      "{D,2} DET::DET |: [\"the\"] -> [\"la\"] ((x1::y1))"};
+  auto join = [](const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += t + "\n";
+    return out;
+  };
+  TransferEngine whole;
+  TransferEngine ruleByRule;
+  whole.addNewRule(join(first));
+  ruleByRule.addNewRule(join(first));
+  whole.overwritedups = ruleByRule.overwritedups = true;
+  EXPECT_EQ(whole.addNewRule(join(second)), 1);
+  int added = 0;
+  for (const std::string& t : second) added += ruleByRule.addNewRule(t);
+  EXPECT_EQ(added, 1);
+  ExpectConsistent(whole);
+  EXPECT_EQ(Snapshot(whole), Snapshot(ruleByRule));
+  // The replaced rules moved behind the others in the order they came.
+  EXPECT_EQ(IdsInOrder(whole), "VP,1 NP,1 D,3 NP,9 D,1 NP,2 NP,3 D,2 ");
+}
+
 TEST(RuleStore, DeletingRenumbersRulesGroupsAndIndices) {
   TransferEngine e;
   e.addNewRule(
@@ -288,8 +377,9 @@ TEST(RuleStore, DeletingRenumbersRulesGroupsAndIndices) {
   ExpectConsistent(e);
 
   // The only member of a group: the group goes and later groups move down.
+  // A word left without groups is no longer listed at all.
   EXPECT_TRUE(e.deleteRule(std::string("D,1")));
-  EXPECT_EQ(Groups(e), "0: NP,2\n1: D,2\nN -> 0\na -> 1\nthe ->\n");
+  EXPECT_EQ(Groups(e), "0: NP,2\n1: D,2\nN -> 0\na -> 1\n");
   ExpectConsistent(e);
 
   EXPECT_FALSE(e.deleteRule(7u));
