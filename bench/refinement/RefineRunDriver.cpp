@@ -10,6 +10,8 @@
 // folder), with the grammar, a copy of the lexicon, the initialisation file
 // and dirs.txt; -k keeps DIR afterwards. The transcript goes to
 // DIR/refine-run.txt.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +189,7 @@ int main(int argc, char** argv) {
   // Time stamps of the transcript's landmarks.
   Clock::time_point gatherStart{}, gatherEnd{}, loopEnd{};
   std::vector<Clock::time_point> actionStart;
+  std::vector<std::string> actionType;  // the case each action took
   std::vector<double> testTime;  // per action: from the test to the next action
   Clock::time_point testStart{};
   char buffer[1 << 16];
@@ -205,6 +208,12 @@ int main(int argc, char** argv) {
       if (testStart != Clock::time_point{}) testTime.push_back(Seconds(now - testStart));
       testStart = {};
       actionStart.push_back(now);
+      actionType.push_back("other");
+      if (actionStart.size() % 100 == 0)
+        std::cout << "  ... " << actionStart.size() << " actions after " << std::fixed
+                  << std::setprecision(1) << Seconds(now - start) << " s" << std::endl;
+    } else if (starts("Action type = ") && !actionType.empty()) {
+      actionType.back() = pending.substr(14, pending.size() - 15);
     } else if (starts("Checking refined lattice"))
       testStart = now;
     else if (starts("After all actions in CI")) {
@@ -215,12 +224,17 @@ int main(int argc, char** argv) {
     pending.clear();
   }
   const int status = pclose(pipe);
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   const Clock::time_point end = Clock::now();
   if (loopEnd == Clock::time_point{}) loopEnd = end;
   actionStart.push_back(loopEnd);
 
   std::cout << "refine exit status " << status << "; whole run " << std::fixed
-            << std::setprecision(1) << Seconds(end - start) << " s\n";
+            << std::setprecision(1) << Seconds(end - start) << " s (CPU time of refine "
+            << cpu << " s)\n";
   if (gatherStart != Clock::time_point{} && gatherEnd != Clock::time_point{})
     std::cout << "  start-up and rule-file phase " << Seconds(gatherStart - start)
               << " s, correction gathering " << Seconds(gatherEnd - gatherStart) << " s\n";
@@ -239,6 +253,17 @@ int main(int argc, char** argv) {
     }
     std::cout << "\n";
   }
+  std::map<std::string, std::pair<int, double>> byType;
+  for (size_t i = 0; i < actions; ++i) {
+    auto& [n, total] = byType[actionType[i]];
+    ++n;
+    total += Seconds(actionStart[i + 1] - actionStart[i]);
+  }
+  std::cout << "  mean ms per action by case:";
+  for (const auto& [type, entry] : byType)
+    std::cout << " " << type << " " << std::setprecision(0) << 1000 * entry.second / entry.first
+              << " (" << entry.first << ")";
+  std::cout << "\n";
   double tests = 0;
   for (double t : testTime) tests += t;
   if (!testTime.empty())
