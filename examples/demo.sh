@@ -31,6 +31,18 @@ grep -E '^(MAIN::CI.s CTL|MAIN::pDavu->TLInLattice|Clue Words|Refinement |Moving
 echo "-- refined rule files written beside the given ones:"
 ls -- *-REFINED-*.trf 2>/dev/null || echo "(none)"
 
+echo "== refinements: the case each action took and the engine's answer after reloading"
+grep -E '^(MAIN::CI.s CTL|Action type = |Postulating New Feature|The triggering feature|Refinement |Moving to |breaking out|DEBUG: )' refine-run.txt ||
+  true
+# The last refined file of each kind holds every refinement of the run.
+latest() { ls -- "$1"-REFINED-*.trf 2>/dev/null | sort -t- -k3 -n | tail -n 1; }
+for kind in grammar lexicon; do
+  last=$(latest "$kind")
+  [ -n "$last" ] || continue
+  echo "== $kind: what the run changed ($kind-ID.trf against $last)"
+  diff -u "$kind-ID.trf" "$last" || true
+done
+
 echo
 echo "== transfer-engine: the example grammar and lexicon translating by hand"
 printf 'loadgra grammar.trf\nloadgra lexicon.trf\n' > shell-init.txt

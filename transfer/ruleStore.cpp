@@ -461,6 +461,7 @@ void TransferEngine::compactRules() {
   for (std::size_t n = 0; n < rules.size(); ++n)
     if (rules[n]) renumber[n] = next++;
   rules.erase(std::remove(rules.begin(), rules.end(), nullptr), rules.end());
+  ++rulestoregeneration;
   for (auto& entry : rulelookup)
     if (entry.second < renumber.size()) entry.second = renumber[entry.second];
 
