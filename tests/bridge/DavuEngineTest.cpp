@@ -304,3 +304,17 @@ TEST_F(DavuOnTestGrammar, ShowsThePartialTranslationWithoutAParse) {
       "No full parse was found! \nPartial parse is:\nDUERME EL PERRO \n",
       testing::internal::GetCapturedStdout());
 }
+
+TEST_F(DavuOnTestGrammar, TranslatesAFile) {
+  const std::string input = dir.write("in.txt", "the dog sleeps\n");
+  const std::string missing = dir.file("none.txt");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  davu->Translate(input.c_str());
+  davu->Translate(missing.c_str());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ("Translation results are stored in " + input +
+                ".out\nThere seemed to be a problem when trying to translate " + missing + "\n",
+            testing::internal::GetCapturedStdout());
+  EXPECT_EQ("EL PERRO DUERME\n", testsupport::ReadFile(input + ".out"));
+}
