@@ -5,6 +5,7 @@
 #include <iostream>
 #include <utility>
 
+#include "transfer/UnicodeTools.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -71,14 +72,18 @@ void DavuEngine::PrintLoadedRules() { davu->processCommand("allrules "); }
 
 void DavuEngine::SendCommand(const std::string& line) { davu->processCommand(line); }
 
+bool DavuEngine::Utf8() const { return davu->utf8 && davu->utools; }
+
+CaseMapping DavuEngine::UpperCasing() const {
+  if (!Utf8()) return ByteUpperCase;
+  // The engine's tables are fixed data, so one copy of them serves every
+  // engine, and trees may outlive the engine that made them.
+  static const UnicodeTools tables;
+  return [](const std::string& text) { return tables.upcase(text); };
+}
+
 std::string DavuEngine::NormaliseSentence(const std::string& text) const {
-  std::string out;
-  if (davu->utf8 && davu->utools) {
-    out = davu->utools->upcase(text);
-  } else {
-    out = text;
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
+  std::string out = Utf8() ? davu->utools->upcase(text) : ByteUpperCase(text);
   while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
   return out;
 }
@@ -138,6 +143,7 @@ ParseTree DavuEngine::ExtractParseTreeFromLattice(const std::string& SL, const s
       if (translations[i] == TLS) {
         std::cout << "TL is one of the alternatives: " << translations[i] << "\n";
         ParseTree tree;
+        tree.SetCaseMapping(UpperCasing());
         tree.ProcessCStructureIntoTree(i < traces.size() ? traces[i] : std::string());
         return tree;
       }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/CaseMapping.h"
 #include "rules/ParseTree.h"
 
 class TransferEngine;
@@ -65,6 +66,15 @@ class DavuEngine {
   // engine's own UTF-8 upper-casing is used, so that accented letters match
   // the engine's output; otherwise each byte is upper-cased.
   std::string NormaliseSentence(const std::string& text) const;
+
+  // Whether the engine is in UTF-8 mode.
+  bool Utf8() const;
+  // The upper-casing the refinement side compares words with, as the engine
+  // upper-cases them now: in UTF-8 mode the engine's Unicode upper-casing,
+  // which knows accented letters; otherwise byte-wise upper-casing. The
+  // function stays valid after this object is gone. Trees this object
+  // extracts carry it.
+  CaseMapping UpperCasing() const;
 
   // Sends one command line to the engine.
   void SendCommand(const std::string& line);

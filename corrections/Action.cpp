@@ -105,8 +105,7 @@ TreeNode* Action::LeafOf(const std::vector<Word>& TLWords, int tlPos, ParseTree*
     if (quoted.size() >= 2 && quoted.front() == '\'' && quoted.back() == '\'')
       quoted = quoted.substr(1, quoted.size() - 2);
     std::istringstream words(quoted);
-    std::string upper = word;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = pTree->UpperCase(word);
     for (std::string w; words >> w;)
       if (w == upper) return leaf;
   }

@@ -25,6 +25,9 @@ void Refiner::GatherCorrections() {
     pDavu = std::make_unique<DavuEngine>(sInitFileName);
     pDavu->StartDavu(sGramFileName.c_str(), sLexFileName.c_str());
   }
+  // In UTF-8 mode the lexicon's target words are compared as the engine
+  // compares them, so that a corrected "Él" finds the entry for "él".
+  if (pDavu->Utf8()) RC.SetTLCaseMapping(pDavu->UpperCasing());
 
   errno = 0;
   std::ifstream dirs(kDirList);

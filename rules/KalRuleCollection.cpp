@@ -337,6 +337,7 @@ void KalRuleCollection::Store(KalRule* rule) {
   }
   Register(m_SLLexDictionary, entry->GetSLLexicon(), id);
   Register(m_TLLexDictionary, entry->GetTLLexicon(), id);
+  AddToTLCaseIndex(entry->GetTLLexicon());
   rule->AddRef();
   if (it != m_Lexicon.end()) {
     it->second->Release();
@@ -420,9 +421,33 @@ KalLexiconRule* KalRuleCollection::GetLexRule(const std::vector<std::string>& sl
     auto found = m_Lexicon.find(id);
     if (found == m_Lexicon.end()) continue;
     auto* entry = static_cast<KalLexiconRule*>(found->second);
-    if (entry->AreSameLexicon(sl, tl)) return entry;
+    if (!m_TLCaseMapping) {
+      if (entry->AreSameLexicon(sl, tl)) return entry;
+    } else if (entry->GetSLLexicon() == sl && TLKeys(entry->GetTLLexicon()) == TLKeys(tl)) {
+      return entry;
+    }
   }
   return nullptr;
+}
+
+std::vector<std::string> KalRuleCollection::TLKeys(const std::vector<std::string>& words) const {
+  std::vector<std::string> keys;
+  keys.reserve(words.size());
+  for (const std::string& w : words) keys.push_back(m_TLCaseMapping(w));
+  return keys;
+}
+
+void KalRuleCollection::AddToTLCaseIndex(const std::vector<std::string>& words) {
+  if (!m_TLCaseMapping) return;
+  for (const std::string& w : words) m_TLCaseIndex[m_TLCaseMapping(w)].insert(w);
+}
+
+void KalRuleCollection::SetTLCaseMapping(CaseMapping mapping) {
+  m_TLCaseMapping = std::move(mapping);
+  m_TLCaseIndex.clear();
+  if (!m_TLCaseMapping) return;
+  for (const auto& entry : m_TLLexDictionary)
+    if (!entry.second.empty()) m_TLCaseIndex[m_TLCaseMapping(entry.first)].insert(entry.first);
 }
 
 void KalRuleCollection::Collect(const WordDictionary& dict, const std::string& word,
@@ -444,7 +469,17 @@ void KalRuleCollection::GetAllLexRulesWithSLWord(const std::string& word,
 
 void KalRuleCollection::GetAllLexRulesWithTLWord(const std::string& word,
                                                  std::vector<KalLexiconRule*>& out) const {
-  Collect(m_TLLexDictionary, word, out);
+  if (!m_TLCaseMapping) {
+    Collect(m_TLLexDictionary, word, out);
+    return;
+  }
+  auto it = m_TLCaseIndex.find(m_TLCaseMapping(word));
+  if (it == m_TLCaseIndex.end()) return;
+  // An entry holding two of the words is listed once.
+  std::vector<KalLexiconRule*> all;
+  for (const std::string& w : it->second) Collect(m_TLLexDictionary, w, all);
+  for (auto e = all.begin(); e != all.end(); ++e)
+    if (std::find(all.begin(), e, *e) == e) out.push_back(*e);
 }
 
 std::string KalRuleCollection::PostulateNewFeature() {

@@ -1,14 +1,16 @@
 // rules/KalRuleCollection.h
 #pragma once
 
-#include "rules/KalRule.h"
-
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "rules/CaseMapping.h"
+#include "rules/KalRule.h"
 
 // The highest rule number in use for each category of the table. Numbers
 // start at 1 and are never reused. A category outside the table has no entry:
@@ -95,13 +97,21 @@ class KalRuleCollection {
   KalRule* GetRule(const KalRuleID& id) const;
   // The first entry registered under the first source word whose source and
   // target words equal the two lists; null when there is none or `sl` is
-  // empty.
+  // empty. Target words are compared through the target case mapping, when
+  // one is set.
   KalLexiconRule* GetLexRule(const std::vector<std::string>& sl,
                              const std::vector<std::string>& tl) const;
   // Append every entry holding the word (exact match) on the source,
-  // respectively target, side, in the order they were added.
+  // respectively target, side, in the order they were added. On the target
+  // side, with a target case mapping set, the words match when they map alike.
   void GetAllLexRulesWithSLWord(const std::string& word, std::vector<KalLexiconRule*>& out) const;
   void GetAllLexRulesWithTLWord(const std::string& word, std::vector<KalLexiconRule*>& out) const;
+
+  // Makes target-word look-ups compare words upper-cased with `mapping` on
+  // both sides, as the engine compares them; an empty function restores exact
+  // comparison. Entries of different words that map alike are listed word
+  // by word, in the byte order of the words.
+  void SetTLCaseMapping(CaseMapping mapping);
 
   // "feat_" and the counter, which then rises by one.
   std::string PostulateNewFeature();
@@ -121,6 +131,9 @@ class KalRuleCollection {
   void Unregister(WordDictionary& dict, const std::vector<std::string>& words, const KalRuleID& id);
   void Collect(const WordDictionary& dict, const std::string& word,
                std::vector<KalLexiconRule*>& out) const;
+  // Target words upper-cased with the target case mapping.
+  std::vector<std::string> TLKeys(const std::vector<std::string>& words) const;
+  void AddToTLCaseIndex(const std::vector<std::string>& words);
   void OutputRules(std::ostream& os, const std::vector<std::string>& directives,
                    const std::map<KalRuleID, KalRule*>& rules, RULE_TYPE type) const;
 
@@ -130,6 +143,10 @@ class KalRuleCollection {
   std::map<KalRuleID, KalRule*> m_Lexicon;
   WordDictionary m_SLLexDictionary;
   WordDictionary m_TLLexDictionary;
+  CaseMapping m_TLCaseMapping;
+  // With a target case mapping: each upper-cased target word, and the words
+  // of the target dictionary that upper-case to it.
+  std::unordered_map<std::string, std::set<std::string>> m_TLCaseIndex;
   std::vector<KalRule*> m_vRulesWithoutIDs;
   std::vector<KalRule*> m_vRulesWithoutParents;
   // Rules without number whose category is outside the table: they cannot be

@@ -169,6 +169,7 @@ ParseTree& ParseTree::operator=(const ParseTree& other) {
   std::unique_ptr<TreeNode> root = other.Root ? std::make_unique<TreeNode>(*other.Root) : nullptr;
   Root = std::move(root);
   m_CStructure = other.m_CStructure;
+  m_UpperCase = other.m_UpperCase;
   m_vLeaves.clear();
   if (Root) CollectLeaves(Root.get());
   return *this;
@@ -231,9 +232,12 @@ TreeNode* ParseTree::GetLeaf(int iLeaf) const {
   return m_vLeaves[static_cast<size_t>(iLeaf)];
 }
 
+std::string ParseTree::UpperCase(const std::string& word) const {
+  return m_UpperCase ? m_UpperCase(word) : ByteUpperCase(word);
+}
+
 TreeNode* ParseTree::FindNode(std::string szWord) const {
-  for (char& c : szWord) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const std::string quoted = "'" + szWord + "'";
+  const std::string quoted = "'" + UpperCase(szWord) + "'";
   std::vector<TreeNode*> stack;
   stack.push_back(Root.get());
   while (!stack.empty()) {

@@ -1,11 +1,13 @@
 // rules/ParseTree.h
 #pragma once
 
-#include "rules/KalRule.h"  // POS_TYPE
-
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "rules/CaseMapping.h"
+#include "rules/KalRule.h"  // POS_TYPE
 
 // One node of a translation's target tree. Inner nodes carry the ID of the
 // grammar rule that built them and the word marker "iNtErIoR"; leaves carry
@@ -71,7 +73,7 @@ class ParseTree {
   TreeNode* GetLeaf(int iLeaf) const;
   int GetNumLeaves() const { return static_cast<int>(m_vLeaves.size()); }
   // The last leaf (in sentence order) whose word is `szWord`, upper-cased
-  // byte by byte and put in single quotes.
+  // with the tree's case mapping and put in single quotes.
   TreeNode* FindNode(std::string szWord) const;
   POS_TYPE getPOSofWord(std::string& szWord) const;
   // The label of the lowest node above the leaves of two 1-based word
@@ -84,6 +86,14 @@ class ParseTree {
 
   TreeNode* GetRoot() const { return Root.get(); }
 
+  // How words are upper-cased before they are compared with the tree's
+  // words: the engine that generated the tree supplies its own. Byte-wise
+  // upper-casing when none was set (or an empty function is given). Copies of
+  // the tree keep it.
+  void SetCaseMapping(CaseMapping mapping) { m_UpperCase = std::move(mapping); }
+  // `word` upper-cased as FindNode does it.
+  std::string UpperCase(const std::string& word) const;
+
  private:
   void BuildNode(std::string text, TreeNode* node);
   void CollectLeaves(TreeNode* node);
@@ -92,4 +102,5 @@ class ParseTree {
   std::unique_ptr<TreeNode> Root;
   std::string m_CStructure;
   std::vector<TreeNode*> m_vLeaves;
+  CaseMapping m_UpperCase;
 };

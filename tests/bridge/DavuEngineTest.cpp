@@ -173,6 +173,28 @@ TEST(DavuEngine, NormalisesWithTheEnginesUtf8UpperCasing) {
   testing::internal::GetCapturedStdout();
 }
 
+// Trees extracted in UTF-8 mode find accented words as the engine wrote
+// them; the case mapping they carry outlives the engine.
+TEST(DavuEngine, TreesCarryTheEnginesUpperCasing) {
+  ParseTree before, after;
+  {
+    ScriptedDavu davu;
+    davu.script["he is small"] = {{"ÉL ESTÁ PEQUEÑO", "((S,1 (PRON,1 'ÉL') (ADJ,1 'PEQUEÑO') ) )"}};
+    testing::internal::CaptureStdout();
+    before = davu.ExtractParseTreeFromLattice("he is small", "ÉL ESTÁ PEQUEÑO");
+    EXPECT_EQ("PEQUEñO", davu.UpperCasing()("pequeño"));
+    davu.SendCommand("utf8");
+    after = davu.ExtractParseTreeFromLattice("he is small", "Él está pequeño");
+    testing::internal::GetCapturedStdout();
+  }
+  ASSERT_FALSE(before.IsEmpty());
+  ASSERT_FALSE(after.IsEmpty());
+  EXPECT_EQ(nullptr, before.FindNode("pequeño"));
+  EXPECT_EQ(after.GetLeaf(1), after.FindNode("pequeño"));
+  std::string he = "Él";
+  EXPECT_EQ(POS_TYPE_PRON, after.getPOSofWord(he));
+}
+
 TEST(DavuEngine, StartsAndReloadsKeepingTheInitFilesOpenClasses) {
   TempDir dir;
   const std::string init = dir.write("init.txt", "openclass N ADJ\n");

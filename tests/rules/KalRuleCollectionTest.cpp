@@ -160,6 +160,41 @@ TEST(KalRuleCollection, NumbersFromOneCounterPerCategory) {
   EXPECT_EQ(14, rc.USeRuleIDManager()->CreateNewRuleID(POS_TYPE_NOUN));
 }
 
+// With a target case mapping, target words match when they upper-case
+// alike, as the engine compares them in UTF-8 mode; source words stay exact.
+TEST(KalRuleCollection, TargetCaseMappingMatchesAccentedWords) {
+  KalRuleCollection rc;
+  RulePtr he = Read("{PRON,1}\nPRON::PRON |: [\"he\"] -> [\"él\"]\n(\n(X1::Y1)\n)\n");
+  RulePtr she = Read("{PRON,2}\nPRON::PRON |: [\"she\"] -> [\"Él\"]\n(\n(X1::Y1)\n)\n");
+  rc.AddRule(he.get());
+  using Words = std::vector<std::string>;
+  auto withTL = [&rc](const std::string& word) {
+    std::vector<KalLexiconRule*> found;
+    rc.GetAllLexRulesWithTLWord(word, found);
+    return IDs(found);
+  };
+  EXPECT_EQ(nullptr, rc.GetLexRule(Words{"he"}, Words{"Él"}));
+  EXPECT_EQ(Words{}, withTL("Él"));
+
+  // Upper-casing that knows é, as the engine's does.
+  rc.SetTLCaseMapping([](const std::string& w) {
+    std::string up = ByteUpperCase(w);
+    for (size_t at; (at = up.find("é")) != std::string::npos;) up.replace(at, 2, "É");
+    return up;
+  });
+  rc.AddRule(she.get());  // registered after the mapping was set
+  EXPECT_EQ(he.get(), rc.GetLexRule(Words{"he"}, Words{"Él"}));
+  EXPECT_EQ(he.get(), rc.GetLexRule(Words{"he"}, Words{"ÉL"}));
+  EXPECT_EQ(nullptr, rc.GetLexRule(Words{"He"}, Words{"él"}));
+  // Word by word, in byte order: "Él" before "él".
+  EXPECT_EQ((Words{"{PRON,2}", "{PRON,1}"}), withTL("él"));
+
+  // An empty mapping restores exact comparison.
+  rc.SetTLCaseMapping(nullptr);
+  EXPECT_EQ(nullptr, rc.GetLexRule(Words{"he"}, Words{"Él"}));
+  EXPECT_EQ(Words{"{PRON,2}"}, withTL("Él"));
+}
+
 TEST(KalRuleCollection, RefusesCyclesOfDerivedRules) {
   KalRuleCollection rc;
   RulePtr a = Read("{V,1}\nV::V |: [\"go\"] -> [\"ir\"]\n(\n;(P:{V,2})\n(X1::Y1)\n)\n");

@@ -1,10 +1,11 @@
 // tests/rules/ParseTreeTest.cpp
-#include "rules/ParseTree.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "rules/ParseTree.h"
 
 namespace {
 
@@ -93,6 +94,36 @@ TEST(ParseTree, Queries) {
 
   // A source position in the label does not hide the category.
   EXPECT_EQ(POS_TYPE_NOUN, Tree("((NP,1 (N,1234:2 'DOG') ) )").GetLeaf(0)->GetPOS());
+}
+
+// Upper-casing that knows the two accented letters of the tree below, as an
+// engine in UTF-8 mode would upper-case them.
+std::string UpperAccented(const std::string& word) {
+  std::string out = ByteUpperCase(word);
+  for (const auto& [lower, upper] : {std::pair<std::string, std::string>{"ñ", "Ñ"}, {"é", "É"}})
+    for (size_t at; (at = out.find(lower)) != std::string::npos;)
+      out.replace(at, lower.size(), upper);
+  return out;
+}
+
+TEST(ParseTree, FindsAccentedWordsThroughItsCaseMapping) {
+  const char* const text = "((S,1 (NP,2 (PRON,1 'ÉL') ) (VP,1 (V,1 'ES') (ADJ,1 'PEQUEÑO') ) ) )";
+  std::string small = "pequeño", he = "Él";
+  // Byte by byte, the accented letters stay small and nothing is found.
+  EXPECT_EQ(nullptr, Tree(text).FindNode(small));
+
+  ParseTree t;
+  t.SetCaseMapping(UpperAccented);
+  t.ProcessCStructureIntoTree(text);
+  EXPECT_EQ(t.GetLeaf(2), t.FindNode(small));
+  EXPECT_EQ(t.GetLeaf(0), t.FindNode(he));
+  EXPECT_EQ(POS_TYPE_ADJ, t.getPOSofWord(small));
+  EXPECT_EQ("pequeño", small);
+  // Copies compare the same way.
+  ParseTree copy;
+  copy = t;
+  EXPECT_EQ(POS_TYPE_PRON, ParseTree(t).getPOSofWord(he));
+  EXPECT_EQ(copy.GetLeaf(2), copy.FindNode("PEQUEñO"));
 }
 
 TEST(TreeNode, Navigation) {
