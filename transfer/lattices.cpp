@@ -258,15 +258,15 @@ bool produceChunkFile(TransferEngine& e, const std::string& inFile, const std::s
       e.topparse = -1;
     } else {
       e.parse(words);
-      if (full) {
-        // The chunks come back as translations only outside lattice mode;
-        // in it the transfer would write them to a lattice output instead.
-        const TransferEngine::transtypes type = e.transtype;
-        e.transtype = TransferEngine::SENTENCE;
+      // The chunks come back as translations only outside lattice mode; in
+      // it the transfer would send them to a lattice output instead.
+      const TransferEngine::transtypes type = e.transtype;
+      e.transtype = TransferEngine::SENTENCE;
+      if (full)
         e.partialtransferFull(chunks);
-        e.transtype = type;
-      } else
+      else
         e.partialtransfer(const_type, chunks);
+      e.transtype = type;
     }
     writeChunkBlock(out.stream(), chunks, words, full);
     ++sentence;
