@@ -3,12 +3,15 @@
 // (the dog sleeps: el perro duerme) and the hand-written trigram model.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "tests/support/RunProgram.h"
 #include "tests/transfer/StreamCapture.h"
+#include "transfer/ProcessorClock.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -95,6 +98,29 @@ TEST_F(Lattices, SmtLatticeHasOneBlockPerSentence) {
       dir.write("long.txt", "the cat" + std::string(3000, ' ') + "\nthe cat\n");
   Captured([&] { e.produceSMTFileFull(longer, dir.file("long.ltc"), -1); });
   EXPECT_EQ(ReadFile(dir.file("long.ltc")), kTheCatBlock + kTheCatBlock);
+}
+
+TEST_F(Lattices, OutputNamesNeverPassThroughAShell) {
+  const std::string in = dir.write("in.txt", "the cat\n");
+  e.gzip = true;
+  const std::string name = dir.file("a;touch pwned;b.ltc");
+  Captured([&] { e.produceSMTFileFull(in, name, -1); });
+  const auto unpacked = RunProgram("/bin/gzip", {"gzip", "-dc", name + ".gz"});
+  EXPECT_EQ(unpacked.out, kTheCatBlock);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("pwned")));
+  EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+TEST_F(Lattices, TimingWithoutAClockDoesNotEndTheRun) {
+  const ClockReader real = processorClock();
+  processorClock() = []() { return static_cast<std::clock_t>(-1); };
+  e.tracktime = true;
+  const std::string in = dir.write("in.txt", "the cat\n");
+  Captured([&] { e.produceSMTFileFull(in, dir.file("t.ltc"), -1); });
+  processorClock() = real;
+  EXPECT_EQ(err, "Sorry, no clock\n0:2 \n");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(ReadFile(dir.file("t.ltc")), kTheCatBlock);
 }
 
 TEST_F(Lattices, FilesThatCannotBeOpened) {
