@@ -131,7 +131,8 @@ class TransferEngine {
 
   // --- Command interpreter ---
   // Interprets one command line: settings, debug switches, rule loading and
-  // listing, rule debugging, help and quit. Messages go to standard output,
+  // listing, rule debugging, translation, help and quit; a line that is no
+  // command is translated as a sentence. Messages go to standard output,
   // problems with an argument to the error stream. An empty line or one that
   // starts with a ";" word does nothing; `quit`, `exit` and `q` release the
   // engine and end the process with status 0.
