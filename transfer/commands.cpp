@@ -657,8 +657,7 @@ void smtFullCommand(TransferEngine& e, const Args& args) {
   if (!readSentenceIndex("smtfull", args, 2, index)) return;
   const std::string out = outputName(args, ".ltc");
   e.transtype = TransferEngine::LATTICE;
-  std::cout << "Produce SMT MEMT full (lattice) file for " << args[0] << " to " << out
-            << std::endl;
+  std::cout << "Produce SMT MEMT full (lattice) file for " << args[0] << " to " << out << std::endl;
   e.produceSMTFileFull(args[0], out, index);
 }
 

@@ -1,6 +1,4 @@
 // tests/transfer/EngineObjectTest.cpp
-#include "transfer/transfer.h"
-
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "transfer/transfer.h"
 
 namespace {
 
