@@ -78,14 +78,6 @@ struct TransferCall {
   // rule tried on a node starts from it, not from what an earlier rule left.
   std::map<unsigned, UKernel::FStruc> tinput;
 
-  // Source structures of subtrees computed during this call, by tree path,
-  // with whether every parse equation below held. Used only while the
-  // structure traces are off, which the direct computation would print.
-  struct BuiltFS {
-    UKernel::FStruc fs;
-    bool built = true;
-  };
-  std::map<std::string, BuiltFS> subtreefs;
   // The tree path and stored structure (null when its parse equations
   // failed) of each source constituent of the current parse tree.
   struct SourceFS {

@@ -22,6 +22,7 @@ void TransferEngine::clear() {
   arcs.clear();
   agenda.clear();
   treefs.clear();
+  subtreefs.clear();
   tmpnodefs.clear();
 }
 

@@ -52,6 +52,13 @@ std::string printed(const FStruc& fs) {
   return os.str();
 }
 
+// Register names Y0, Y1, ...: symbols live as long as the process.
+const Symbol& yName(std::size_t i) {
+  static std::vector<Symbol> names;
+  while (names.size() <= i) names.emplace_back("Y" + std::to_string(names.size()));
+  return names[i];
+}
+
 // Runs a lexical rule's transfer equations on a register file whose register
 // 0 is `y0`, named Y0; the other registers the equations name are empty.
 // On success `out` is register 0.
@@ -59,14 +66,14 @@ bool runLexicalTransfer(const TransferEngine& e, const TRule& r, const FStruc& y
                         FStruc& out) {
   FSRegisters regs(registersFor(r.transfereb, 1));
   regs[0] = y0;
-  regs[0].setName(Symbol("Y0"));
+  regs[0].setName(yName(0));
   if (e.transferdebug && e.fsdebug) {
     if (showY0) std::cout << regs[0] << std::endl;
     std::cout << "Unify on rules " << std::endl << r.getTransferEquations() << std::endl;
   }
   if (!r.transfereb.run(regs)) return false;
   out = std::move(regs[0]);
-  out.setName(Symbol("Y0"));
+  out.setName(yName(0));
   return true;
 }
 
@@ -133,7 +140,7 @@ class LexicalStage {
 
   void insertedWord(const Constituent& leaf, LeafCandidates& out) {
     FStruc fs = leaf.backup_fs;
-    fs.setName(Symbol("Y0"));
+    fs.setName(yName(0));
     if (e.transferdebug)
       std::cout << std::endl
                 << "Adding inserted word " << leaf.word << std::endl
@@ -426,7 +433,7 @@ class LexicalStage {
         c.target_fstructs.emplace_back();
       } else {
         FStruc& top = c.tconstituents[0]->fs;
-        top.setName(Symbol("Y0"));
+        top.setName(yName(0));
         c.target_fstructs.push_back(printed(top));
       }
       c.target_wordfss.push_back(std::move(wordfss));
@@ -565,10 +572,10 @@ FStruc TransferEngine::fillTargetFS(unsigned t,
   const std::size_t m = arc.indices.size();
   FSRegisters regs(registersFor(r.filleb, registersFor(r.constrainteb, m + 1)));
   regs[0] = node.fs;
-  regs[0].setName(Symbol("Y0"));
+  regs[0].setName(yName(0));
   for (std::size_t i = 0; i < m; ++i) {
     regs[i + 1] = fillTargetFS(arc.indices[i], tconstituents, tarcs);
-    regs[i + 1].setName(Symbol("Y" + std::to_string(i + 1)));
+    regs[i + 1].setName(yName(i + 1));
   }
   if (filldebug) {
     std::cout << "Fill " << std::endl << regs[0] << std::endl;
@@ -605,7 +612,10 @@ int TransferEngine::lexicalOnlyTransfer(TransferCall& call) {
   call.sourcetext = source.word;
   if (transferdebug)
     std::cout << std::endl << "* Lexical-only translation for " << source.word << std::endl;
-  if (source.lexrule >= parsegroups.size()) return static_cast<int>(call.totalTranslations);
+  // A literal has no lexical group of its own (its lexrule is 0, which is
+  // some other word's group), so it has no lexical translation.
+  if (source.type.compare(0, 4, "LIT-") == 0 || source.lexrule >= parsegroups.size())
+    return static_cast<int>(call.totalTranslations);
   const std::vector<unsigned> members = parsegroups[source.lexrule]->trules;
   for (std::size_t pos = 0; pos < members.size(); ++pos) {
     if (uselimits && pos > lexlimit) break;
@@ -628,13 +638,13 @@ int TransferEngine::lexicalOnlyTransfer(TransferCall& call) {
 
     for (std::size_t k = 0; k < cands.size(); ++k) {
       const std::string& word = cands.tlex_word[k];
-      const std::string fs = printed(cands.tlex_fs[k]);
       if (toprule.empty()) toprule = r.ruleid;
       std::string tree = "(" + r.ruleid;
       if (showtrace == 3) tree += ":" + std::to_string(source.srcindex + 1);
       tree += " '" + word + "')";
 
       if (transtype == SENTENCE) {
+        const std::string fs = printed(cands.tlex_fs[k]);
         ++call.totalTranslations;
         call.translations.push_back(word);
         call.traces.push_back(tree);

@@ -437,6 +437,14 @@ class TransferEngine {
   std::vector<std::unique_ptr<Arc>> arcs;
   std::vector<int> agenda;
   std::map<std::string, UKernel::FStruc> treefs;  // tree path -> source structure
+  // Source structures of subtrees the transfer search computed, by tree path,
+  // with whether every parse equation below held: a side table to treefs,
+  // which holds only the structures of paths asked for that were built.
+  struct SubtreeFS {
+    UKernel::FStruc fs;
+    bool built = true;
+  };
+  std::map<std::string, SubtreeFS> subtreefs;
   std::map<unsigned, UKernel::FStruc> tmpnodefs;
   int topparse = -1;  // the last complete parse, -1 when none
   int src_sentence_length = 0;

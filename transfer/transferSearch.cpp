@@ -54,11 +54,12 @@ class TransferSearch {
   void loadSourceStructure(unsigned k, UKernel::FSRegisters& regs, std::size_t reg,
                            const UKernel::Symbol& name);
   // The source structure of the subtree under k as buildFS(k) computes it,
-  // kept in the call's side table by tree path (`path` receives it), so that
-  // subtrees shared by many trees are unified once per call. A failed parse
-  // equation below k clears `builtfs`, on a repeated lookup too.
+  // kept in the engine's side table by tree path (`path` receives it) until
+  // the chart is cleared, so that subtrees shared by many trees and by the
+  // calls on one chart are unified once. A failed parse equation below k
+  // clears `builtfs`, on a repeated lookup too.
   UKernel::FStruc subtreeFS(int k);
-  const TransferCall::BuiltFS& memoFS(int k, std::string& path, std::size_t depth);
+  const TransferEngine::SubtreeFS& memoFS(int k, std::string& path, std::size_t depth);
   const ParseGroup& currentGroup(const Constituent& S) const;
   const std::string& firstRuleId(unsigned group) const;
 
@@ -260,36 +261,37 @@ void TransferSearch::transferTreeLoop() {
 UKernel::FStruc TransferSearch::subtreeFS(int k) {
   if (e.fsdebug) return e.buildFS(k);
   std::string path;
-  const TransferCall::BuiltFS& built = memoFS(k, path, 0);
+  const TransferEngine::SubtreeFS& built = memoFS(k, path, 0);
   if (!built.built) e.builtfs = false;
   return built.fs;
 }
 
-const TransferCall::BuiltFS& TransferSearch::memoFS(int k, std::string& path, std::size_t depth) {
+const TransferEngine::SubtreeFS& TransferSearch::memoFS(int k, std::string& path,
+                                                        std::size_t depth) {
   const Constituent& K = *e.constituents[static_cast<std::size_t>(k)];
   if (K.arcs.empty() || depth > e.constituents.size()) {
     path = std::to_string(k);
-    auto known = c.subtreefs.find(path);
-    if (known != c.subtreefs.end()) return known->second;
-    TransferCall::BuiltFS leaf;
+    auto known = e.subtreefs.find(path);
+    if (known != e.subtreefs.end()) return known->second;
+    TransferEngine::SubtreeFS leaf;
     if (K.arcs.empty()) {
       if (auto stored = e.treefs.find(path); stored != e.treefs.end()) leaf.fs = stored->second;
     } else {
       leaf.built = false;  // packed below itself: no finite structure
     }
-    return c.subtreefs.emplace(path, std::move(leaf)).first->second;
+    return e.subtreefs.emplace(path, std::move(leaf)).first->second;
   }
   const Arc& arc = *e.arcs[K.arcs[K.current_arc]];
   const ParseGroup& g = *e.parsegroups[arc.rule];
-  std::vector<const TransferCall::BuiltFS*> children;
+  std::vector<const TransferEngine::SubtreeFS*> children;
   path = std::to_string(k) + ":" + std::to_string(arc.rule);
   for (unsigned child : arc.indices) {
     std::string childpath;
     children.push_back(&memoFS(static_cast<int>(child), childpath, depth + 1));
     path += " " + childpath;
   }
-  if (auto known = c.subtreefs.find(path); known != c.subtreefs.end()) return known->second;
-  TransferCall::BuiltFS result;
+  if (auto known = e.subtreefs.find(path); known != e.subtreefs.end()) return known->second;
+  TransferEngine::SubtreeFS result;
   UKernel::FSRegisters regs(g.src_rhs_total + 1);
   for (std::size_t i = 1; i <= g.src_rhs_total && i <= children.size(); ++i) {
     regs[i] = children[i - 1]->fs;
@@ -299,7 +301,7 @@ const TransferCall::BuiltFS& TransferSearch::memoFS(int k, std::string& path, st
   if (!e.rules[g.trules[0]]->parseeb.run(regs)) result.built = false;
   regs[0].setName(UKernel::Symbol("X0"));
   result.fs = std::move(regs[0]);
-  return c.subtreefs.emplace(path, std::move(result)).first->second;
+  return e.subtreefs.emplace(path, std::move(result)).first->second;
 }
 
 void TransferSearch::loadSourceStructure(unsigned k, UKernel::FSRegisters& regs, std::size_t reg,

@@ -38,19 +38,23 @@ std::vector<unsigned> ScanAndBubbleSort(const TransferEngine& e, const std::stri
   return list;
 }
 
-void BM_CreatedLeafRulesScanAndBubbleSort(benchmark::State& state) {
+void BM_CreatedLeafRulesScanAndBubbleSort(benchmark::State& state, const std::string& category) {
   TransferEngine& e = Engine();
-  for (auto _ : state) benchmark::DoNotOptimize(ScanAndBubbleSort(e, "ADJ"));
-  state.counters["rules"] = static_cast<double>(ScanAndBubbleSort(e, "ADJ").size());
+  for (auto _ : state) benchmark::DoNotOptimize(ScanAndBubbleSort(e, category));
+  state.counters["rules"] = static_cast<double>(ScanAndBubbleSort(e, category).size());
 }
-BENCHMARK(BM_CreatedLeafRulesScanAndBubbleSort)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CreatedLeafRulesScanAndBubbleSort, ADJ, std::string("ADJ"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CreatedLeafRulesScanAndBubbleSort, N, std::string("N"))
+    ->Unit(benchmark::kMillisecond);
 
-void BM_CreatedLeafRules(benchmark::State& state) {
+void BM_CreatedLeafRules(benchmark::State& state, const std::string& category) {
   TransferEngine& e = Engine();
-  for (auto _ : state) benchmark::DoNotOptimize(e.createdLeafRules("ADJ").data());
-  state.counters["rules"] = static_cast<double>(e.createdLeafRules("ADJ").size());
+  for (auto _ : state) benchmark::DoNotOptimize(e.createdLeafRules(category).data());
+  state.counters["rules"] = static_cast<double>(e.createdLeafRules(category).size());
 }
-BENCHMARK(BM_CreatedLeafRules)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CreatedLeafRules, ADJ, std::string("ADJ"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CreatedLeafRules, N, std::string("N"))->Unit(benchmark::kMicrosecond);
 
 // The first translation of a tree whose only leaf is a created ADJ: every
 // ADJ entry's transfer equations run on the leaf's structure.

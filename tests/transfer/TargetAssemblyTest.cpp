@@ -514,6 +514,14 @@ TEST_F(LexicalOnly, Sentences) {
   EXPECT_EQ("(N,1:5 'casa')|(N,2:5 'casas')", Join(traces));
 }
 
+TEST_F(LexicalOnly, LiteralHasNoLexicalTranslation) {
+  Word("house", "N");
+  e.constituents[0]->type = "LIT-house";
+  e.constituents[0]->lexrule = 0;
+  EXPECT_EQ(0, e.lexicalOnlyTransfer(*call));
+  EXPECT_TRUE(translations.empty());
+}
+
 TEST_F(LexicalOnly, Limits) {
   e.findalltrans = true;
   Word("the", "DET");

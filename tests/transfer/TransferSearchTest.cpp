@@ -140,6 +140,9 @@ TEST_F(SearchGrammar, StopsAtFirstTranslationUnlessAllAreWanted) {
 TEST_F(SearchGrammar, FailedParseTreeStaysFailedOnLaterCalls) {
   const std::string first = Translate("the fish sleeps");
   EXPECT_EQ(first, TransferTop());
+  // Built again from the path with the structure traces on.
+  e.fsdebug = true;
+  StreamCapture out(std::cout);
   EXPECT_EQ(first, TransferTop());
 }
 
@@ -277,6 +280,76 @@ TEST_F(RetryGrammar, TransferTraceFollowsTheSearch) {
       "\n"
       "* Now backtrack to next parse tree\n",
       TracedTransfer());
+}
+
+TEST_F(RetryGrammar, EngineTraceShowsSavedStatesAndBranchPoints) {
+  e.transferdebug = true;
+  e.enginedebug = true;
+  e.addRuleFail("NP,1");
+  e.addRuleFail("NP,2");
+  EXPECT_EQ(
+      "S ~ S,1 (1)\n"
+      "   NP ~ NP,1 (2)\n"
+      "      N - sheep ~ N,1 (1)\n"
+      "Found matching fs\n"
+      "F-structure: \n"
+      "X0: ()\n"
+      "Storing current state for constituent 2 with current_rule 0\n"
+      "tconst_pos 0 tarc_pos 0 tlex_pos 0 transferwalker size 0 srcwalker size 0\n"
+      "*** TRANSFER RULE # S,1\n"
+      "Create top node in transfer tree\n"
+      "srcindex 2 Transferwalker size 1\n"
+      "Looking at source constituent 2:0 transfer constituent 0 and arc 3\n"
+      "\n"
+      "Tree for const 2 : 2:0 1:1 0\n"
+      "Tree for const 1 : 1:1 0\n"
+      "Reg total 4\n"
+      "* TRANSFER (Y0<-X0) Unification Attempt for S,1\n"
+      "\n"
+      "  Y0-N <- X0-N Unification succeeded\n"
+      "\n"
+      "* GENERATION (Yn <- Y0) Unification Attempt for S,1\n"
+      "\n"
+      " Generation Unification succeeded\n"
+      "\n"
+      "* GENERATION: Distributing/Reordering constituents/fs \n"
+      "\n"
+      "Y1: Transfer phrase NP to NP\n"
+      "Storing current state for constituent 1 with current_rule 0\n"
+      "tconst_pos 2 tarc_pos 1 tlex_pos 0 transferwalker size 1 srcwalker size 0\n"
+      "*** TRANSFER RULE # NP,1\n"
+      "Rule NP,1 on fail list\n"
+      "\n"
+      "* Now backtrack to next transfer tree\n"
+      "Searchindex 0 parsestack size 2 branchpoint 1 const type NP parsegroup NP,1\n"
+      "Incrementing current_rule of constituent 1 index \n"
+      "Restoring current state for constituent 1 with current_rule 1\n"
+      "Storing current state for constituent 1 with current_rule 1\n"
+      "tconst_pos 2 tarc_pos 1 tlex_pos 0 transferwalker size 1 srcwalker size 0\n"
+      "*** TRANSFER RULE # NP,2\n"
+      "Rule NP,2 on fail list\n"
+      "\n"
+      "* Now backtrack to next transfer tree\n"
+      "Searchindex 0 parsestack size 2 branchpoint 1 const type NP parsegroup NP,1\n"
+      "Resetting current_rule of constituent 1\n"
+      "Searchindex 1 parsestack size 2 branchpoint 2 const type S parsegroup S,1\n"
+      "Resetting current_rule of constituent 2\n"
+      "Restoring current state for constituent 2 with current_rule 0\n"
+      "\n"
+      "* Now backtrack to next parse tree\n"
+      "Popping parsestack constituent 1\n"
+      "Popping parsestack constituent 2\n",
+      TracedTransfer());
+  EXPECT_TRUE(translations.empty());
+}
+
+TEST_F(RetryGrammar, EmptyTargetSideLeavesTheNodeWithoutChildren) {
+  ASSERT_EQ(1, e.addNewRule("{NP,3}\nNP::NP : [N] -> []\n(\n((y0 num) = du)\n)\n"));
+  e.addRuleFail("NP,1");
+  e.addRuleFail("NP,2");
+  ASSERT_EQ(1, e.parse("sheep"));
+  // NP,3 leaves no leaf and no arc under S,1: the tree has no words.
+  EXPECT_EQ(" | ((S,1 ) )\n", TransferTop());
 }
 
 TEST_F(RetryGrammar, MinimalTraceShowsFailListAndFilters) {
@@ -475,6 +548,22 @@ TEST_F(SearchGrammar, CountsAndStructuresOfTreesThatFail) {
   EXPECT_FALSE(e.builtfs);
   EXPECT_EQ("X0: ((num sg))", agreeing.str());
   EXPECT_EQ("X0: ()", clashing.str());
+
+  // The path form reads the same tree from its tree path's nodes in order.
+  for (unsigned arc : {0u, 1u}) {
+    for (auto& c : e.constituents)
+      if (c->type == "NP") c->current_arc = arc;
+    std::vector<std::string> patharray;
+    std::istringstream nodes(e.buildParsePath(e.topparse));
+    for (std::string node; nodes >> node;) patharray.push_back(node);
+    std::ostringstream byPath;
+    unsigned counter = 0;
+    e.builtfs = true;
+    byPath << e.buildFS(patharray, counter);
+    EXPECT_EQ(arc == 0, e.builtfs);
+    EXPECT_EQ(patharray.size() - 1, counter);
+    EXPECT_EQ(arc == 0 ? agreeing.str() : clashing.str(), byPath.str());
+  }
 }
 
 // S swaps P and Q; P has three rules (keep, swap, insert y), Q two.
