@@ -104,7 +104,7 @@ std::string TransferEngine::bestpartial() {
       }
       transfer(static_cast<int>(c), translations, traces);
       if (translations.empty()) continue;
-      if (uselm) sortByProb(translations, traces, result);
+      if (uselm) sortByProb(result, "", translations, traces);
       result += translations[0] + " ";
       if (includesource && showtrace > 0)
         partialtraces += "<" +
@@ -130,10 +130,6 @@ std::string TransferEngine::bestpartial() {
   findalltrans = savedFindall;
   return result;
 }
-
-// Until a language model can be loaded, the model's partial translation is
-// the plain one.
-std::string TransferEngine::bestpartiallm() { return bestpartial(); }
 
 int TransferEngine::partialtransfer(const std::string& phrasetype,
                                     std::vector<std::string>& chunks) {
