@@ -124,6 +124,7 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
 
   const long spanlimit = std::max<long>(src_sentence_length, 0);
   std::vector<FStruc> analyses;
+  std::string replytext;
   bool cacheable = morphtype != WHOLESENT;
   auto cached = morphtype == WHOLESENT ? morphcache.end() : morphcache.find(w);
   if (cached != morphcache.end()) {
@@ -134,7 +135,7 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
     cacheable = false;
   } else if (morphtype == SERVER) {
     bool ok = true;
-    analyses = wordToFS(w, &ok);
+    analyses = wordToFS(w, &ok, &replytext);
     // A failed exchange says nothing about the word: it is asked again
     // once a server is connected again.
     cacheable = ok;
@@ -162,13 +163,11 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
   const std::string lexfeature = applyCasePolicy("lex");
   const std::string posfeature = applyCasePolicy("pos");
   const std::string transfeature = applyCasePolicy("trans");
-  std::string cachetext;
   int count = 0;
   for (FStruc& analysis : analyses) {
     analysis.setName(Symbol("X0"));
     const std::string text = printed(analysis);
     if (parsedebug && fsdebug) std::cout << " FS from morphology: " << text << std::endl;
-    cachetext += text + "\n";
 
     std::string stem;
     std::string stempos;
@@ -320,8 +319,11 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
   }
 
   if (cacheable) {
-    removeAll(cachetext, "-UNKNOWN-: ");
-    removeAll(cachetext, "X0: ");
+    // The server's own text is cached: the printed form of a structure
+    // cannot always be read back (a disjunction prints as "*OR*", which the
+    // reader does not take), and the second occurrence of the word would
+    // lose its analyses.
+    const std::string cachetext = analyses.empty() ? std::string() : replytext;
     if (parsedebug && enginedebug)
       std::cout << "Adding morph cache for " << w << ": " << cachetext << std::endl;
     morphcache[w] = cachetext;

@@ -269,7 +269,9 @@ class TransferEngine {
   // the feature lex. An exchange that fails (the server closed, timed out,
   // sent an overlong or broken reply) is reported, closes that client and
   // gives no structures; `ok`, when given, tells it from an empty answer.
-  std::vector<UKernel::FStruc> wordToFS(const std::string& word, bool* ok = nullptr);
+  // `reply`, when given, gets the reply text that was read.
+  std::vector<UKernel::FStruc> wordToFS(const std::string& word, bool* ok = nullptr,
+                                        std::string* reply = nullptr);
   std::vector<UKernel::FStruc> sentToFS(const std::string& sentence, bool* ok = nullptr);
   std::vector<UKernel::FStruc> getGeneratedWord(const std::string& lex, const std::string& pos,
                                                 const UKernel::FStruc& featstruct);
