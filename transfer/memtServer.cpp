@@ -109,6 +109,10 @@ int TransferEngine::openMEMTListener(int serverport) {
     close(fd);
     return -1;
   }
+  return fd;
+}
+
+void TransferEngine::runMEMTServer(int listener) {
   struct sigaction reaper {};
   reaper.sa_handler = reapChildren;
   sigemptyset(&reaper.sa_mask);
@@ -119,13 +123,9 @@ int TransferEngine::openMEMTListener(int serverport) {
   // A client that goes away must not kill the process writing to it.
   if (sigaction(SIGCHLD, &reaper, nullptr) != 0 || sigaction(SIGPIPE, &ignore, nullptr) != 0) {
     reportSystemError("sigaction");
-    close(fd);
-    return -1;
+    std::cout.flush();
+    std::exit(1);
   }
-  return fd;
-}
-
-void TransferEngine::runMEMTServer(int listener) {
   for (;;) {
     sockaddr_in peer{};
     socklen_t size = sizeof peer;
