@@ -35,7 +35,8 @@ int connectTo(const std::string& host, int port, int timeoutms, std::string& err
   addrinfo* found = nullptr;
   const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
   if (rc != 0 || !found) {
-    error = std::string("gethostbyname: ") + (rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
+    error = std::string("gethostbyname: ") +
+            (rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
     if (found) freeaddrinfo(found);
     return -1;
   }

@@ -218,7 +218,7 @@ std::string TransferEngine::memtReply(const std::vector<std::string>& words) {
   std::unique_ptr<std::ostream> oldout = std::move(latticeout);
   latticeout = std::move(lines);
   transtype = LATTICE;
-  showtrace = 0;  // arcs carry no trace
+  showtrace = 0;         // arcs carry no trace
   usearcscores = false;  // and the score 1
   for (std::size_t i = 0; i < constituents.size(); ++i) {
     const Constituent& c = *constituents[i];

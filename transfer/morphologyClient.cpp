@@ -117,9 +117,8 @@ int TransferEngine::initGenMorphologyClient(const std::string& server, int port)
 std::vector<UKernel::FStruc> TransferEngine::wordToFS(const std::string& word, bool* ok,
                                                       std::string* replytext) {
   std::string reply;
-  const bool done = exchange(*this, {morphsocket, morphinited, 999, enginedebug && parsedebug,
-                                     "morphology"},
-                             word, reply);
+  const bool done = exchange(
+      *this, {morphsocket, morphinited, 999, enginedebug && parsedebug, "morphology"}, word, reply);
   if (!done) morphtype = OFF;
   if (ok) *ok = done;
   if (replytext) *replytext = reply;

@@ -108,8 +108,7 @@ std::vector<std::string> TransferEngine::wordsFromSentenceAnalyses(const std::st
     spanOf(fs, "SPANSTART", limit, start);
     spanOf(fs, "SPANEND", limit, end);
     std::string word;
-    if (end == start + 1 && words[static_cast<std::size_t>(start)].empty() &&
-        atomOf(fs, lex, word))
+    if (end == start + 1 && words[static_cast<std::size_t>(start)].empty() && atomOf(fs, lex, word))
       words[static_cast<std::size_t>(start)] = applyCasePolicy(word);
   }
   return words;
@@ -180,7 +179,8 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
     stem = applyCasePolicy(stem);
     stempos = applyCasePolicy(stempos);
     if (stem.empty() || stempos.empty()) continue;
-    if (parsedebug) std::cout << " Morphology Word stem " << stem << "; Word pos " << stempos << std::endl;
+    if (parsedebug)
+      std::cout << " Morphology Word stem " << stem << "; Word pos " << stempos << std::endl;
 
     int endpos = wordindex + 1;
     if (morphtype == WHOLESENT && !spanOf(analysis, "SPANEND", spanlimit, endpos)) continue;

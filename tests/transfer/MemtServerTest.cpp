@@ -3,13 +3,12 @@
 // clients that misbehave, and the whole server with a process per
 // connection whose ended children are collected.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
@@ -45,7 +44,8 @@ void Send(int fd, const std::string& text) { send(fd, text.data(), text.size(), 
 std::string ReceiveAll(int fd) {
   std::string text;
   char piece[1024];
-  for (ssize_t n; (n = recv(fd, piece, sizeof piece, 0)) > 0;) text.append(piece, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = recv(fd, piece, sizeof piece, 0)) > 0;)
+    text.append(piece, static_cast<std::size_t>(n));
   return text;
 }
 
@@ -53,8 +53,9 @@ std::string ReceiveAll(int fd) {
 std::string ReceiveUntil(int fd, const std::string& end) {
   std::string text;
   char c;
-  while ((text.size() < end.size() || text.compare(text.size() - end.size(), end.size(), end) != 0) &&
-         recv(fd, &c, 1, 0) == 1)
+  while (
+      (text.size() < end.size() || text.compare(text.size() - end.size(), end.size(), end) != 0) &&
+      recv(fd, &c, 1, 0) == 1)
     text += c;
   return text;
 }

@@ -78,7 +78,8 @@ TEST(Morphology, AnalysesBecomeConstituents) {
 }
 
 TEST(Morphology, EachWordIsAskedOnceAndEachTranslationAddedOnce) {
-  LineServer server(Table({{"CASAS", "((lex casa) (pos n) (num pl) (trans (*or* home \"ho\\\\me\")))\n"}}));
+  LineServer server(
+      Table({{"CASAS", "((lex casa) (pos n) (num pl) (trans (*or* home \"ho\\\\me\")))\n"}}));
   MorphEngine m(server.port());
   const std::size_t before = m.e.rules.size();
   m.e.parse("casas qqq");
@@ -131,7 +132,8 @@ TEST(Morphology, GenerationRequestInsertsLexAndPosOnlyWhenMissing) {
   e.normalizecase = 1;
   const auto plain = e.stringToFS("((num pl) (agr ((per 3))))");
   ASSERT_EQ(1u, plain.size());
-  EXPECT_EQ("((POS N) (LEX CASA) (NUM PL) (AGR ((PER 3))))", e.generationRequest("casa", "n", plain[0]));
+  EXPECT_EQ("((POS N) (LEX CASA) (NUM PL) (AGR ((PER 3))))",
+            e.generationRequest("casa", "n", plain[0]));
   const auto full = e.stringToFS("((lex casa) (pos n) (num pl))");
   EXPECT_EQ("((LEX CASA) (POS N) (NUM PL))", e.generationRequest("perro", "v", full[0]));
 }
@@ -160,28 +162,41 @@ TEST(Morphology, Commands) {
   e.normalizecase = 1;
   StreamCapture out(std::cout);
   StreamCapture err(std::cerr);
-  for (const std::string& line : std::vector<std::string>{"morphserver 127.0.0.1", "domorph", "dogenmorph casa n", "domorph casas",
-        "morphserver 127.0.0.1 " + a, "domorph casas nada", "parsebyfs on",
-        "domorph casas rojas", "genmorphserver 127.0.0.1 " + closed,
-        "genmorphserver 127.0.0.1 " + g, "dogenmorph casa n ((num pl))",
-        "dogenmorph casa n nothing", "morphserver 127.0.0.1 " + closed})
+  for (const std::string& line : std::vector<std::string>{
+           "morphserver 127.0.0.1", "domorph", "dogenmorph casa n", "domorph casas",
+           "morphserver 127.0.0.1 " + a, "domorph casas nada", "parsebyfs on",
+           "domorph casas rojas", "genmorphserver 127.0.0.1 " + closed,
+           "genmorphserver 127.0.0.1 " + g, "dogenmorph casa n ((num pl))",
+           "dogenmorph casa n nothing", "morphserver 127.0.0.1 " + closed})
     e.processCommand(line);
-  EXPECT_EQ("Too few arguments\nToo few arguments\nToo few arguments\n"
-            "Init morph server on 127.0.0.1 port " + a + "\n Morphology connected\n"
-            "Doing morphological analysis on casas\nX0: ((LEX CASA)\n     (POS N))\n"
-            "Doing morphological analysis on nada\nNothing returned\n"
-            "Setting do morphology by sentence to ON\n"
-            "Doing morphological analysis on casas rojas \n"
-            "Y0: ((LEX CASA)\n     (SPANSTART 0)\n     (SPANEND 1))\n"
-            "Init gen morph server on 127.0.0.1 port " + closed + "\n"
-            " PROBLEM connecting to generational morphology server 127.0.0.1 port " + closed + "\n"
-            "  Generational Morphology NOT CONNECTED\n"
-            "Init gen morph server on 127.0.0.1 port " + g + "\n Generational Morphology connected\n"
-            "Doing morphological generation on ((num pl)) \nY0: ((LEX CASAS))\n"
-            "Doing morphological generation on nothing \nNothing returned\n"
-            "Init morph server on 127.0.0.1 port " + closed + "\n"
-            " Problem connecting to morphology server 127.0.0.1 port " + closed + "\n",
-            out.text());
+  EXPECT_EQ(
+      "Too few arguments\nToo few arguments\nToo few arguments\n"
+      "Init morph server on 127.0.0.1 port " +
+          a +
+          "\n Morphology connected\n"
+          "Doing morphological analysis on casas\nX0: ((LEX CASA)\n     (POS N))\n"
+          "Doing morphological analysis on nada\nNothing returned\n"
+          "Setting do morphology by sentence to ON\n"
+          "Doing morphological analysis on casas rojas \n"
+          "Y0: ((LEX CASA)\n     (SPANSTART 0)\n     (SPANEND 1))\n"
+          "Init gen morph server on 127.0.0.1 port " +
+          closed +
+          "\n"
+          " PROBLEM connecting to generational morphology server 127.0.0.1 port " +
+          closed +
+          "\n"
+          "  Generational Morphology NOT CONNECTED\n"
+          "Init gen morph server on 127.0.0.1 port " +
+          g +
+          "\n Generational Morphology connected\n"
+          "Doing morphological generation on ((num pl)) \nY0: ((LEX CASAS))\n"
+          "Doing morphological generation on nothing \nNothing returned\n"
+          "Init morph server on 127.0.0.1 port " +
+          closed +
+          "\n"
+          " Problem connecting to morphology server 127.0.0.1 port " +
+          closed + "\n",
+      out.text());
   EXPECT_EQ(TransferEngine::WHOLESENT, e.morphtype);
   EXPECT_FALSE(e.morphinited);
   EXPECT_TRUE(e.genmorphinited);
