@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,20 @@ int makeTempBeside(const std::string& target, std::string& temp) {
 }  // namespace
 
 ReplacingOutputFile::ReplacingOutputFile(std::string target) : target_(std::move(target)) {
+  struct stat info {};
+  if (stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    // A device or a pipe (/dev/stdout, a FIFO) cannot be replaced: it is
+    // written directly.
+    out_.open(target_, std::ios::out | std::ios::trunc);
+    return;
+  }
+  // A link keeps pointing where it did: the file it names is replaced.
+  if (lstat(target_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (char* resolved = realpath(target_.c_str(), nullptr)) {
+      target_ = resolved;
+      std::free(resolved);
+    }
+  }
   const int fd = makeTempBeside(target_, temp_);
   if (fd < 0) return;
   close(fd);
@@ -55,6 +70,10 @@ bool ReplacingOutputFile::commit() {
   out_.flush();
   const bool written = static_cast<bool>(out_);
   out_.close();
+  if (temp_.empty()) {
+    committed_ = true;  // written directly
+    return written && !out_.fail();
+  }
   if (written && !out_.fail() && std::rename(temp_.c_str(), target_.c_str()) == 0) {
     committed_ = true;
     return true;

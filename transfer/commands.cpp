@@ -709,6 +709,72 @@ void partialTransCommand(TransferEngine& e, const Args& args) {
   std::cout.flush();
 }
 
+// --- Lattices, language model and decoding ---
+
+// The optional sentence number of a lattice command: -1 (every sentence)
+// when absent. False when it is not a number (reported).
+bool readSentenceIndex(const char* command, const Args& args, std::size_t at, int& index) {
+  index = -1;
+  if (args.size() <= at) return true;
+  long long v = 0;
+  if (!readWholeNumber(command, args[at], -1, kIntMax, v)) return false;
+  index = static_cast<int>(v);
+  return true;
+}
+
+std::string outputName(const Args& args, const char* extension) {
+  return args.size() > 1 ? args[1] : args[0] + extension;
+}
+
+void memtFileCommand(TransferEngine& e, const Args& args) {
+  if (args.empty()) return tooFewArguments();
+  e.produceMEMTFile(args[0], args[0] + ".memt", "NP");
+}
+
+void memtFullCommand(TransferEngine& e, const Args& args) {
+  if (args.empty()) return tooFewArguments();
+  std::cout << "Produce MEMT full file for " << args[0] << std::endl;
+  e.produceMEMTFileFull(args[0], outputName(args, ".memt"));
+}
+
+void smtFullCommand(TransferEngine& e, const Args& args) {
+  if (args.empty()) return tooFewArguments();
+  int index = -1;
+  if (!readSentenceIndex("smtfull", args, 2, index)) return;
+  const std::string out = outputName(args, ".ltc");
+  e.transtype = TransferEngine::LATTICE;
+  std::cout << "Produce SMT MEMT full (lattice) file for " << args[0] << " to " << out
+            << std::endl;
+  e.produceSMTFileFull(args[0], out, index);
+}
+
+void smtDecodeCommand(TransferEngine& e, const Args& args, bool context) {
+  if (args.empty()) return tooFewArguments();
+  int index = -1;
+  if (!readSentenceIndex(context ? "smtcontext" : "smtfile", args, 2, index)) return;
+  const std::string out = outputName(args, ".sgm");
+  e.transtype = TransferEngine::LATTICE;
+  std::cout << "Produce SMT decoded file for " << args[0] << " to " << out << std::flush;
+  if (context)
+    e.decodeSMTFileIntegrated(args[0], out, index);
+  else
+    e.decodeSMTFileFull(args[0], out, index);
+}
+
+void decodeCommand(TransferEngine& e, const Args& args) {
+  if (args.empty()) return tooFewArguments();
+  const std::string out = outputName(args, ".sgm");
+  std::cout << "Decoding lattice file " << args[0] << " to " << out << std::flush;
+  e.decodeLattice(args[0], out);
+}
+
+void useLmCommand(TransferEngine& e, const Args& args) {
+  if (args.size() < 2) return tooFewArguments();
+  std::cout << "Loading language model at " << args[1] << std::endl;
+  e.loadLM(args[0], args[1]);
+  e.uselm = true;
+}
+
 // A line that is no command: its words, the first lower-cased, are a
 // sentence to translate.
 void translateSentenceLine(TransferEngine& e, Args words) {
@@ -854,6 +920,15 @@ std::map<std::string, Handler> makeCommandTable() {
   t.emplace("transfilesgm", transFileSgmCommand);
   t.emplace("parse", parseCommand);
   t.emplace("ptrans", partialTransCommand);
+
+  // Lattices, language model and decoding.
+  t.emplace("memtfile", memtFileCommand);
+  t.emplace("memtfull", memtFullCommand);
+  t.emplace("smtfull", smtFullCommand);
+  t.emplace("smtfile", [](E& e, const Args& a) { smtDecodeCommand(e, a, false); });
+  t.emplace("smtcontext", [](E& e, const Args& a) { smtDecodeCommand(e, a, true); });
+  t.emplace("decode", decodeCommand);
+  t.emplace("uselm", useLmCommand);
 
   // General.
   addAll(t, {"help", "h"}, [](E& e, const Args&) { e.printHelp(); });

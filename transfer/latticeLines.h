@@ -25,3 +25,17 @@ std::string escapeQuotes(const std::string& text);
 // `latticedups` off a span and translation met before gives nothing. Returns
 // whether the translation counts (was not such a duplicate).
 bool emitLatticeTranslation(TransferEngine& engine, const LatticeTranslation& t);
+
+// The lines of a lattice run's input file that hold a sentence: not empty
+// and not beginning with ";".
+bool isLatticeSentenceLine(const std::string& line);
+
+// Runs the transfer in lattice mode from every chart constituent that lies
+// within the sentence, is not longer than the length limit (`lengthlimit`,
+// or 8 under `uselimits`) and is no literal. Returns the number of arcs
+// produced. `sentence` is the number shown in the attempt trace.
+int translateChartForLattice(TransferEngine& engine, int sentence);
+
+// The line of an arc of a language-model beam:
+// (start last "tgt" score "src" "trace")
+std::string beamArcLine(const LatticeArc& arc);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 #include <numeric>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unordered_set>
@@ -56,6 +57,21 @@ std::string sourceWordAt(const TransferEngine& e, int p) {
   return p == best->start ? best->word : "";
 }
 
+// The next parse tree: the phrase constituent visited last changes its arc
+// fastest. False when every tree has been visited.
+bool advanceParseTree(TransferEngine& e, std::vector<unsigned>& stack) {
+  while (!stack.empty()) {
+    Constituent& top = *e.constituents[stack.back()];
+    if (top.current_arc + 1 < top.arcs.size()) {
+      ++top.current_arc;
+      return true;
+    }
+    top.current_arc = 0;
+    stack.pop_back();
+  }
+  return false;
+}
+
 std::string firstRuleId(const TransferEngine& e, const ParseGroup& g) {
   if (g.trules.empty() || g.trules[0] >= e.rules.size()) return "";
   return e.rules[g.trules[0]]->ruleid;
@@ -88,7 +104,7 @@ std::string TransferEngine::bestpartial() {
       }
       transfer(static_cast<int>(c), translations, traces);
       if (translations.empty()) continue;
-      if (uselm) sortByProb(translations, traces, result);
+      if (uselm) sortByProb(result, "", translations, traces);
       result += translations[0] + " ";
       if (includesource && showtrace > 0)
         partialtraces += "<" +
@@ -114,10 +130,6 @@ std::string TransferEngine::bestpartial() {
   findalltrans = savedFindall;
   return result;
 }
-
-// Until a language model can be loaded, the model's partial translation is
-// the plain one.
-std::string TransferEngine::bestpartiallm() { return bestpartial(); }
 
 int TransferEngine::partialtransfer(const std::string& phrasetype,
                                     std::vector<std::string>& chunks) {
@@ -264,10 +276,19 @@ int TransferEngine::showParses() {
     std::string path;
     std::string printed;
     std::vector<std::pair<unsigned, unsigned>> walk{{static_cast<unsigned>(topparse), 0u}};
+    // A grammar whose one-element rules build categories from each other
+    // packs a constituent below itself: such a tree would be infinite, and is
+    // cut there and not shown.
+    std::set<unsigned> seen;
+    bool cut = false;
     while (!walk.empty()) {
       const auto [c, depth] = walk.back();
       walk.pop_back();
       const Constituent& k = *constituents[c];
+      if (!k.arcs.empty() && !seen.insert(c).second) {
+        cut = true;
+        continue;
+      }
       printed += std::string(3 * depth, ' ');
       std::string entry = std::to_string(c);
       if (!k.arcs.empty()) {
@@ -292,6 +313,10 @@ int TransferEngine::showParses() {
     }
 
     builtfs = true;
+    if (cut) {
+      if (!advanceParseTree(*this, stack)) break;
+      continue;
+    }
     UKernel::FStruc fs;
     const auto known = treefs.find(path);
     if (traversedebug)
@@ -316,19 +341,7 @@ int TransferEngine::showParses() {
     }
     builtfs = true;
 
-    // The next tree: the constituent visited last changes fastest.
-    bool advanced = false;
-    while (!stack.empty()) {
-      Constituent& top = *constituents[stack.back()];
-      if (top.current_arc + 1 < top.arcs.size()) {
-        ++top.current_arc;
-        advanced = true;
-        break;
-      }
-      top.current_arc = 0;
-      stack.pop_back();
-    }
-    if (!advanced) break;
+    if (!advanceParseTree(*this, stack)) break;
   }
   std::cout.flush();
   return count;

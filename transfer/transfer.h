@@ -7,6 +7,9 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "kernel/fStruc.h"
@@ -128,7 +131,8 @@ class TransferEngine {
 
   // --- Command interpreter ---
   // Interprets one command line: settings, debug switches, rule loading and
-  // listing, rule debugging, help and quit. Messages go to standard output,
+  // listing, rule debugging, translation, help and quit; a line that is no
+  // command is translated as a sentence. Messages go to standard output,
   // problems with an argument to the error stream. An empty line or one that
   // starts with a ";" word does nothing; `quit`, `exit` and `q` release the
   // engine and end the process with status 0.
@@ -314,11 +318,49 @@ class TransferEngine {
   int showParses();
 
   // --- Language model (scoring and ordering by an n-gram model) ---
-  double stringProb(const std::string& text);
-  // Orders translations (and their traces) by model score after `context`.
-  void sortByProb(std::vector<std::string>& translations, std::vector<std::string>& traces,
-                  const std::string& context);
+  // Reads the index (word, tab, offsets of its unigram, bigram and trigram
+  // blocks) and opens the model file, whose blocks are read on demand.
+  // Files that cannot be opened are reported; nothing is thrown.
+  void loadLM(const std::string& lmindex, const std::string& lmfilename);
+  // True when the n-gram is in the model; prob and bow receive its base-10
+  // log probability and back-off weight (both 0 when it is not).
+  bool ngramProb(const std::string& ngram, float& prob, float& bow);
+  // The trigram score of a text with back-off: the mean per word, or the sum
+  // under `logdomain`. A word the model cannot score counts -10.
+  float stringProb(const std::string& text);
+  // Orders translations (and their traces, when there is one per
+  // translation) by model score, best first; the second form scores each
+  // translation between a left and a right context.
+  void sortByProb(std::vector<std::string>& translations, std::vector<std::string>& traces);
+  void sortByProb(const std::string& prefix, const std::string& suffix,
+                  std::vector<std::string>& translations, std::vector<std::string>& traces);
+  void probHeapSort(std::vector<float>& probs, std::vector<std::string>& translations,
+                    std::vector<std::string>& traces);
+  // The partial translation of the sentence last parsed, each chunk chosen
+  // by the model in the context of its covered neighbours.
   std::string bestpartiallm();
+
+  // --- Lattice production ---
+  // Lattice of every chart constituent's translations for the decoder;
+  // sentindex -1 takes every sentence, any other number only that one.
+  void produceSMTFileFull(const std::string& inFile, const std::string& outFile, int sentindex);
+  // Chunk lattices of the partial transfer for multi-engine combination.
+  void produceMEMTFile(const std::string& inFile, const std::string& outFile,
+                       const std::string& const_type);
+  void produceMEMTFileFull(const std::string& inFile, const std::string& outFile);
+
+  // --- Lattice decoding ---
+  void decodeSMTFileFull(const std::string& inFile, const std::string& outFile, int sentindex);
+  void decodeSMTFileIntegrated(const std::string& inFile, const std::string& outFile,
+                               int sentindex);
+  void decodeLattice(const std::string& latticeFile, const std::string& outFile);
+  // Decodes the arcs held in `rangeBeams` into one translation and empties
+  // the beams.
+  std::string decodeFast();
+  // Score of a hypothesis: arc numbers of `LatticeArcs` joined by ":".
+  double scoreArcs(const std::string& srcarcs);
+  // Mean score of the loaded rules named in a trace; 0.01 when it names none.
+  double getArcRuleScore(const std::string& trace);
 
   // --- Word lookup and case ---
   int normalizecase = 0;  // 0 keeps case, 1 upper-cases, 2 lower-cases
@@ -461,8 +503,11 @@ class TransferEngine {
   std::map<std::string, std::vector<std::unique_ptr<LatticeArc>>> rangeBeams;  // span -> beam
   std::vector<std::unique_ptr<LatticeArc>> LatticeArcs;
   std::map<std::string, double> probCache;
-  std::map<std::string, std::string> lmprob;
-  std::map<std::string, std::string> lmpos;
+  // Every n-gram read so far (upper case) with its probability and back-off
+  // weight; index word -> offsets of its blocks; keys "word order" of the
+  // blocks already read (or known to be absent).
+  std::unordered_map<std::string, std::pair<float, float>> lmprob;
+  std::unordered_map<std::string, std::vector<long long>> lmpos;
   std::ifstream lmfile;
-  std::set<std::string> lmloaded;
+  std::unordered_set<std::string> lmloaded;
 };

@@ -154,7 +154,7 @@ int TransferEngine::translatefile(const std::string& filename, const std::string
     if (parse(sentence) != 0 && topparse >= 0) {
       transfer(topparse, translations, traces);
       if (!translations.empty()) {
-        if (uselm) sortByProb(translations, traces, "");
+        if (uselm) sortByProb(translations, traces);
         const bool showTree = includesource && showtrace > 0;
         if (findalltrans) {
           for (std::size_t i = 0; i < translations.size(); ++i) {

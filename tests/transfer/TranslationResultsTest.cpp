@@ -204,6 +204,24 @@ TEST_F(TranslationResults, ShowParsesListsEveryTree) {
   EXPECT_EQ(out, "");
 }
 
+// A and B are built from each other over one word: the tree that would
+// repeat them without end is cut and not shown.
+TEST(ShowParses, ATreeWithAConstituentBelowItselfIsNotShown) {
+  TransferEngine e;
+  StreamCapture out(std::cout);
+  StreamCapture err(std::cerr);
+  e.loadRuleFile(kData + "partial-cycle.trf");
+  const std::string loaded = out.text();
+  e.parse("w");
+  EXPECT_EQ(e.showParses(), 1);
+  EXPECT_EQ(out.text().substr(loaded.size()),
+            "\nParse# 0\n"
+            "S ~ S,1 (1)\n"
+            "   A ~ A,1 (1)\n"
+            "      B ~ B,2 (1)\n"
+            "         W - w ~ W,1 (1)\n");
+}
+
 // --- Files ---
 
 std::string LongLine() {
@@ -306,6 +324,21 @@ TEST_F(TranslationResults, TranslateFileThatCannotBeOpenedChangesNothing) {
     ++files;
   }
   EXPECT_EQ(files, 2);
+}
+
+// A link to the output stays a link to the replaced file; a device is
+// written directly.
+TEST_F(TranslationResults, TranslateFileKeepsLinksAndWritesDevices) {
+  TempDir dir;
+  const std::string input = dir.write("in.txt", "the dog sleeps\n");
+  const std::string real = dir.write("real.out", "earlier\n");
+  std::filesystem::create_symlink(real, dir.file("link.out"));
+  std::vector<std::string> translations;
+  Captured([&] { EXPECT_EQ(e.translatefile(input, dir.file("link.out"), translations), 1); });
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.out")));
+  EXPECT_EQ(ReadFile(real), "el perro duerme\n");
+  Captured([&] { EXPECT_EQ(e.translatefile(input, "/dev/null", translations), 1); });
+  EXPECT_EQ(err, "1: \nTOT 0 LEX 0 GRA 0 UNK 0 MORPH 0 COMP 0 COV 1\n");
 }
 
 std::string Gunzip(const std::string& path) {
