@@ -184,8 +184,8 @@ class FilledEngine : public ::testing::Test {
     e.rangeBeams["0 1"].push_back(std::make_unique<LatticeArc>());
     e.LatticeArcs.push_back(std::make_unique<LatticeArc>());
     e.probCache["DOG"] = -2.0;
-    e.lmprob["DOG"] = "-2\t0";
-    e.lmpos["DOG"] = "12";
+    e.lmprob["DOG"] = {-2.0f, 0.0f};
+    e.lmpos["DOG"] = {12};
     e.lmloaded = {"DOG 1"};
   }
 
