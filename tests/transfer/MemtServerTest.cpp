@@ -234,3 +234,20 @@ TEST(MemtServer, BadPortIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the language-model beams the arcs wait in the beams; they are sent
+// all the same, with the score 1, and the beams are emptied.
+TEST(MemtServer, ArcsFromTheModelBeams) {
+  Engine m;
+  m.e.loadLM(kData + "/lm-tiny.idx", kData + "/lm-tiny.txt");
+  m.e.uselm = true;
+  m.e.latticebeam = 5;
+  EXPECT_EQ("(\n(0 0 \"the\" 1 \"la\")\n(1 1 \"house\" 1 \"casa\")\n)\n",
+            m.e.memtReply({"la", "casa"}));
+  EXPECT_TRUE(m.e.rangeBeams.empty());
+  EXPECT_EQ(TransferEngine::SENTENCE, m.e.transtype);
+}
+
+}  // namespace
