@@ -291,6 +291,92 @@ void parseByFsCommand(TransferEngine& e, const Args& args) {
   std::cout << "Setting do morphology by sentence to " << onOff(e.byfs) << std::endl;
 }
 
+// A port of a server to reach or to listen on.
+bool readPort(const std::string& command, const std::string& word, int& port) {
+  long long v = 0;
+  if (!readWholeNumber(command, word, 1, 65535, v)) return false;
+  port = static_cast<int>(v);
+  return true;
+}
+
+void morphServerCommand(TransferEngine& e, const Args& args) {
+  if (args.size() < 2) return tooFewArguments();
+  int port = 0;
+  if (!readPort("morphserver", args[1], port)) return;
+  std::cout << "Init morph server on " << args[0] << " port " << args[1] << std::endl;
+  if (e.initMorphologyClient(args[0], port))
+    std::cout << " Morphology connected" << std::endl;
+  else
+    std::cout << " Problem connecting to morphology server " << args[0] << " port " << args[1]
+              << std::endl;
+  e.morphtype = e.byfs ? TransferEngine::WHOLESENT : TransferEngine::SERVER;
+}
+
+void genMorphServerCommand(TransferEngine& e, const Args& args) {
+  if (args.size() < 2) return tooFewArguments();
+  int port = 0;
+  if (!readPort("genmorphserver", args[1], port)) return;
+  std::cout << "Init gen morph server on " << args[0] << " port " << args[1] << std::endl;
+  if (e.initGenMorphologyClient(args[0], port)) {
+    std::cout << " Generational Morphology connected" << std::endl;
+  } else {
+    std::cout << " PROBLEM connecting to generational morphology server " << args[0] << " port "
+              << args[1] << std::endl
+              << "  Generational Morphology NOT CONNECTED" << std::endl;
+  }
+}
+
+// Each structure named X0, or Y0, Y1 and so on when numbered.
+void printAnalyses(std::vector<UKernel::FStruc>& fss, bool numbered) {
+  if (fss.empty()) {
+    std::cout << "Nothing returned" << std::endl;
+    return;
+  }
+  for (std::size_t i = 0; i < fss.size(); ++i) {
+    fss[i].setName(UKernel::Symbol(numbered ? "Y" + std::to_string(i) : std::string("X0")));
+    std::cout << fss[i] << std::endl;
+  }
+}
+
+void doMorphCommand(TransferEngine& e, const Args& args) {
+  if (args.empty()) return tooFewArguments();
+  if (!e.morphinited || e.morphtype == TransferEngine::KIMMO) return;
+  if (e.morphtype == TransferEngine::SERVER) {
+    for (const std::string& word : args) {
+      std::cout << "Doing morphological analysis on " << word << std::endl;
+      std::vector<UKernel::FStruc> fss = e.wordToFS(word);
+      printAnalyses(fss, false);
+    }
+  } else if (e.byfs || e.morphtype == TransferEngine::WHOLESENT) {
+    std::string text;
+    for (const std::string& word : args) text += word + " ";
+    std::cout << "Doing morphological analysis on " << text << std::endl;
+    std::vector<UKernel::FStruc> fss = e.sentToFS(text);
+    printAnalyses(fss, true);
+  }
+}
+
+void doGenMorphCommand(TransferEngine& e, const Args& args) {
+  if (args.size() < 3) return tooFewArguments();
+  if (!e.genmorphinited) return;
+  std::string text;
+  for (std::size_t i = 2; i < args.size(); ++i) text += args[i] + " ";
+  std::cout << "Doing morphological generation on " << text << std::endl;
+  const std::vector<UKernel::FStruc> structures = e.stringToFS(text);
+  // Without a structure there is nothing to ask the server.
+  std::vector<UKernel::FStruc> fss;
+  if (!structures.empty()) fss = e.getGeneratedWord(args[0], args[1], structures[0]);
+  printAnalyses(fss, true);
+}
+
+void serverCommand(TransferEngine& e, const Args& args) {
+  if (args.empty()) return tooFewArguments();
+  int port = 0;
+  if (!readPort("server", args[0], port)) return;
+  e.transtype = TransferEngine::LATTICE;
+  e.startMEMTServer(port);
+}
+
 void arcScoresCommand(TransferEngine& e, const Args& args) {
   if (args.size() != 1) return wrongNumberOfArguments();
   setSwitch(e, args[0], e.usearcscores);
@@ -749,6 +835,12 @@ std::map<std::string, Handler> makeCommandTable() {
   t.emplace("grammardebug", grammarDebugCommand);
   t.emplace("parsebyfs", parseByFsCommand);
   t.emplace("arcscores", arcScoresCommand);
+  t.emplace("morphserver", morphServerCommand);
+  t.emplace("genmorphserver", genMorphServerCommand);
+  t.emplace("domorph", doMorphCommand);
+  t.emplace("dogenmorph", doGenMorphCommand);
+  t.emplace("server", serverCommand);
+  t.emplace("memtserver", serverCommand);
   t.emplace("randomscores", randomScoresCommand);
 
   // Settings with a value.

@@ -182,6 +182,10 @@ class TransferEngine {
   // server is connected.
   int addWordEntriesWithMorphology(const std::string& word, int wordindex,
                                    const std::vector<std::string>& sentencewords);
+  // The words of a sentence as the analysis server splits it: word i is the
+  // stem of an analysis spanning i to i + 1, empty when there is none. Fills
+  // sentfss.
+  std::vector<std::string> wordsFromSentenceAnalyses(const std::string& sentence);
   // Stores a lexical entry made from text; its rule number, or -1 when the
   // entry could not be stored.
   int addlexentry(const std::string& sourceword, const std::string& targetword,
@@ -282,6 +286,38 @@ class TransferEngine {
   unsigned long createdleafgeneration = 0;
   std::size_t createdleafcovered = 0;  // rules looked at so far
 
+  // --- Morphology server clients ---
+  // Both connect their client and return 1, or report the failure on the
+  // error stream, leave the client unconnected and return 0.
+  int initMorphologyClient(const std::string& server, int port);
+  int initGenMorphologyClient(const std::string& server, int port);
+  // Analyses of one word or of a whole sentence; generated forms, each under
+  // the feature lex. An exchange that fails (the server closed, timed out,
+  // sent an overlong or broken reply) is reported, closes that client and
+  // gives no structures; `ok`, when given, tells it from an empty answer.
+  // `reply`, when given, gets the reply text that was read.
+  std::vector<UKernel::FStruc> wordToFS(const std::string& word, bool* ok = nullptr,
+                                        std::string* reply = nullptr);
+  std::vector<UKernel::FStruc> sentToFS(const std::string& sentence, bool* ok = nullptr);
+  std::vector<UKernel::FStruc> getGeneratedWord(const std::string& lex, const std::string& pos,
+                                                const UKernel::FStruc& featstruct);
+  // The one-line request text getGeneratedWord sends.
+  std::string generationRequest(const std::string& lex, const std::string& pos,
+                                const UKernel::FStruc& featstruct) const;
+
+  // --- Multi-engine server ---
+  // Listens on `port` and serves every connection in a process of its own;
+  // never returns. Setup failures end the process with status 1.
+  [[noreturn]] void startMEMTServer(int serverport);
+  // The steps of startMEMTServer: the listening socket (-1 after reporting a
+  // failure; port 0 takes a free port), the accept loop, and the serving of
+  // one connection, which returns the status its process ends with.
+  int openMEMTListener(int serverport);
+  [[noreturn]] void runMEMTServer(int listener);
+  int serveMEMTConnection(int connection);
+  // The reply to one request line of words: "(\n", the arc lines, ")\n".
+  std::string memtReply(const std::vector<std::string>& words);
+
   // --- Translation results and partial translation ---
   int translate(const std::string& sentence, std::vector<std::string>& translations,
                 std::vector<std::string>& traces);
@@ -348,13 +384,6 @@ class TransferEngine {
   // Mean score of the loaded rules named in a trace; 0.01 when it names none.
   double getArcRuleScore(const std::string& trace);
 
-  // --- Generation through the morphology server ---
-  // Structures each holding one surface form of `word` under the feature
-  // lex; empty while no generation server is connected.
-  std::vector<UKernel::FStruc> getGeneratedWord(const std::string& word,
-                                                const std::string& category,
-                                                const UKernel::FStruc& fs);
-
   // --- Word lookup and case ---
   int normalizecase = 0;  // 0 keeps case, 1 upper-cases, 2 lower-cases
   bool utf8 = false;
@@ -418,6 +447,12 @@ class TransferEngine {
   int morphsocket = -1;
   bool genmorphinited = false;
   int genmorphsocket = -1;
+  // Limits of the network exchanges: how long a peer may take to accept a
+  // connection or to finish a line, and how long a line may be.
+  int morphtimeoutms = 30000;
+  std::size_t morphreplylimit = 1 << 22;
+  int servertimeoutms = 600000;
+  std::size_t serverrequestlimit = 1 << 20;
 
   // --- Debug switches ---
   int debug = 0;  // rule loading

@@ -56,6 +56,14 @@ std::string TransferEngine::applyCasePolicy(const std::string& text, int policy)
 int TransferEngine::parse(const std::string& sentence) {
   static const char* const kSeparators = " \t\n\r";
   std::vector<std::string> words;
+  if (byfs && morphinited) {
+    // The analysis server splits the sentence; a position it gives no
+    // word stays an empty word.
+    std::string text = sentence;
+    text.erase(text.find_last_not_of(kSeparators) + 1);
+    if (!text.empty()) words = wordsFromSentenceAnalyses(text);
+    if (!words.empty()) return parse(words);
+  }
   std::size_t from = sentence.find_first_not_of(kSeparators);
   while (from != std::string::npos) {
     const std::size_t to = sentence.find_first_of(kSeparators, from);
