@@ -1,9 +1,9 @@
 // rules/KalConstraints.cpp
 #include "rules/KalConstraints.h"
 
-#include "rules/KalRuleUtils.h"
-
 #include <sstream>
+
+#include "rules/KalRuleUtils.h"
 
 const std::vector<std::string> KalConstraint::m_vszETypes = {"=", "=c", "==", "<="};
 const std::vector<std::string> KalConstraint::m_vszLOTypes = {"*OR*", "*NOT*", "*DEFINED*",
@@ -141,8 +141,8 @@ void KalConstraint::SetAgrConstraint(EQUATION_TYPE eq, const std::string& featur
   m_iPosRHS = posRHS;
 }
 
-void KalConstraint::SetValueConstraint(EQUATION_TYPE eq, const std::string& featureLHS,
-                                       int posLHS, const std::string& value) {
+void KalConstraint::SetValueConstraint(EQUATION_TYPE eq, const std::string& featureLHS, int posLHS,
+                                       const std::string& value) {
   Edited();
   m_CType = CTYPE_VALUE;
   m_EType = eq;
@@ -161,9 +161,8 @@ void KalConstraint::RenumberTLPositions(const std::function<int(int)>& map) {
 bool KalConstraint::operator==(const KalConstraint& o) const {
   return m_CType == o.m_CType && m_EType == o.m_EType && m_STypeLHS == o.m_STypeLHS &&
          m_STypeRHS == o.m_STypeRHS && m_szFeatureLHS == o.m_szFeatureLHS &&
-         m_szFeatureRHS == o.m_szFeatureRHS && m_LOType == o.m_LOType &&
-         m_iPosLHS == o.m_iPosLHS && m_iPosRHS == o.m_iPosRHS &&
-         m_fVerbatim == o.m_fVerbatim && m_szVerbatim == o.m_szVerbatim;
+         m_szFeatureRHS == o.m_szFeatureRHS && m_LOType == o.m_LOType && m_iPosLHS == o.m_iPosLHS &&
+         m_iPosRHS == o.m_iPosRHS && m_fVerbatim == o.m_fVerbatim && m_szVerbatim == o.m_szVerbatim;
 }
 
 bool KalConstraint::HaveSameFeature(const KalConstraint* other) const {
@@ -229,9 +228,9 @@ bool KalConstraint::LoadFromString(const std::string& text) {
   bool complete = ReadFields(c);
 
   // Keep the text whenever writing the fields would not give it back.
-  std::ostringstream written;
+  std::string written;
   WriteFields(written);
-  if (!complete || !FieldsReadBack(c, written.str())) {
+  if (!complete || !FieldsReadBack(c, written)) {
     m_fVerbatim = true;
     m_szVerbatim = c;
   }
@@ -242,22 +241,27 @@ bool KalConstraint::FieldsReadBack(const std::string& text, const std::string& w
   // Written between parentheses, the text must close the group right there:
   // a value may hold a quote that opens a literal or a ';' that opens a
   // comment running past it.
-  const std::string group = "(" + written + ")";
+  std::string group;
+  group.reserve(written.size() + 2);
+  group += '(';
+  group += written;
+  group += ')';
   size_t open, close;
   if (!KalRuleUtils::FindGroup(group, 0, '(', ')', &open, &close) || close + 1 != group.size())
     return false;
+  // The usual case: the fields write the text back as it was.
+  if (written == text) return true;
   const std::vector<std::string> tokens = KalRuleUtils::EquationTokens(written);
   if (tokens != KalRuleUtils::EquationTokens(text)) return false;
-  if (written == text) return true;
   // The written text, read again, must give the same fields: odd words (a
   // quote or a comment character inside a value) may not.
   const std::string again = OneLine(written);
   KalConstraint* other = new KalConstraint();
   bool same = other->ReadFields(again);
-  std::ostringstream rewritten;
+  std::string rewritten;
   other->WriteFields(rewritten);
   other->Release();
-  return same && rewritten.str() == written && KalRuleUtils::EquationTokens(again) == tokens;
+  return same && rewritten == written && KalRuleUtils::EquationTokens(again) == tokens;
 }
 
 bool KalConstraint::ReadFields(const std::string& c) {
@@ -302,39 +306,56 @@ bool KalConstraint::ReadFields(const std::string& c) {
   return true;
 }
 
-std::string KalConstraint::PathText(SENTENCE_TYPE type, int pos) const {
-  if (type < 0 || type >= NUM_SENTENCE_TYPE) return "";
-  return m_vszSTypes[type] + std::to_string(pos);
+void KalConstraint::AppendPath(std::string& out, SENTENCE_TYPE type, int pos) const {
+  if (type < 0 || type >= NUM_SENTENCE_TYPE) return;
+  out += m_vszSTypes[type];
+  out += std::to_string(pos);
 }
 
-void KalConstraint::WriteFields(std::ostream& os) const {
+void KalConstraint::WriteFields(std::string& out) const {
   bool leftParen = !m_szFeatureLHS.empty();
-  if (leftParen) os << '(';
-  os << PathText(m_STypeLHS, m_iPosLHS);
-  if (leftParen) os << ' ' << m_szFeatureLHS << ')';
+  if (leftParen) out += '(';
+  AppendPath(out, m_STypeLHS, m_iPosLHS);
+  if (leftParen) {
+    out += ' ';
+    out += m_szFeatureLHS;
+    out += ')';
+  }
 
-  os << ' ' << (m_EType >= 0 && m_EType < NUM_ETYPE ? m_vszETypes[m_EType] : "") << ' ';
+  out += ' ';
+  if (m_EType >= 0 && m_EType < NUM_ETYPE) out += m_vszETypes[m_EType];
+  out += ' ';
 
   bool hasOperator = m_LOType >= 0 && m_LOType < NUM_LO_TYPE;
   bool rightParen = !m_szFeatureRHS.empty() || hasOperator;
-  if (rightParen) os << '(';
+  if (rightParen) out += '(';
   bool wrote = false;
-  if (hasOperator) os << m_vszLOTypes[m_LOType] << ' ';
-  std::string path = PathText(m_STypeRHS, m_iPosRHS);
-  if (!path.empty()) {
-    os << path;
-    if (!m_szFeatureRHS.empty()) os << ' ' << m_szFeatureRHS;
+  if (hasOperator) {
+    out += m_vszLOTypes[m_LOType];
+    out += ' ';
+  }
+  if (m_STypeRHS >= 0 && m_STypeRHS < NUM_SENTENCE_TYPE) {
+    AppendPath(out, m_STypeRHS, m_iPosRHS);
+    if (!m_szFeatureRHS.empty()) {
+      out += ' ';
+      out += m_szFeatureRHS;
+    }
     wrote = true;
   }
   for (const std::string& v : m_vszValues) {
-    if (wrote) os << ' ';
-    os << v;
+    if (wrote) out += ' ';
+    out += v;
     wrote = true;
   }
-  if (rightParen) os << ')';
+  if (rightParen) out += ')';
 }
 
 void KalConstraint::output(std::ostream& os) const {
-  if (m_fVerbatim) os << m_szVerbatim;
-  else WriteFields(os);
+  if (m_fVerbatim) {
+    os << m_szVerbatim;
+    return;
+  }
+  std::string text;
+  WriteFields(text);
+  os << text;
 }

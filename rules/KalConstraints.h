@@ -1,12 +1,12 @@
 // rules/KalConstraints.h
 #pragma once
 
-#include "rules/RefCountedObject.h"
-
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "rules/RefCountedObject.h"
 
 enum CONSTRAINT_TYPE {
   CTYPE_NONE = -1,
@@ -124,8 +124,9 @@ class KalConstraint : public RefCountedObject {
   // True when `written`, the fields read from `text` written out, stands for
   // the same equation and reads back into fields written the same way.
   static bool FieldsReadBack(const std::string& text, const std::string& written);
-  std::string PathText(SENTENCE_TYPE type, int pos) const;
-  void WriteFields(std::ostream& os) const;
+  // Appends "x" or "y" and the position; nothing for a side without path.
+  void AppendPath(std::string& out, SENTENCE_TYPE type, int pos) const;
+  void WriteFields(std::string& out) const;
   void Edited() {
     m_fVerbatim = false;
     m_szVerbatim.clear();

@@ -1,14 +1,14 @@
 // rules/KalRuleCollection.cpp
 #include "rules/KalRuleCollection.h"
 
-#include "rules/KalRuleUtils.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+
+#include "rules/KalRuleUtils.h"
 
 void KalRuleIDManager::DeclareUsingRuleID(POS_TYPE pos, int n) {
   if (pos < 0 || pos >= NUM_POS_TYPE) return;
@@ -249,7 +249,8 @@ bool KalRuleCollection::AddFromFile(const std::string& fileName) {
     KalRule* rule = KalRuleFactory::CreateFromString(text);
     if (rule == nullptr) continue;
     ++(rule->GetRuleType() == RULE_TYPE_GRAMMAR ? grammarRules : lexicalRules);
-    AddRule(rule);
+    // Just made, so not yet in the collection.
+    Add(rule, Membership::kNew);
     rule->Release();
   }
   // Directives stay with the file they came from.
@@ -260,9 +261,19 @@ bool KalRuleCollection::AddFromFile(const std::string& fileName) {
   return true;
 }
 
-void KalRuleCollection::AddRule(KalRule* rule) {
+void KalRuleCollection::AddRule(KalRule* rule) { Add(rule, Membership::kUnknown); }
+
+void KalRuleCollection::Add(KalRule* rule, Membership membership) {
   if (rule == nullptr) return;
-  if (m_Known.insert(rule).second) {
+  if (membership == Membership::kUnknown) {
+    // The set of known rules is brought up to date only when a rule from
+    // outside is added: loading a file need not hash every rule it makes.
+    for (; m_nKnownRules < m_vAllRules.size(); ++m_nKnownRules)
+      m_Known.insert(m_vAllRules[m_nKnownRules]);
+    membership = m_Known.insert(rule).second ? Membership::kNew : Membership::kKnown;
+    if (membership == Membership::kNew) ++m_nKnownRules;
+  }
+  if (membership == Membership::kNew) {
     rule->AddRef();
     m_vAllRules.push_back(rule);
   }
@@ -374,7 +385,8 @@ void KalRuleCollection::AssignIDsToNonIDRules() {
     id.m_RuleNum = m_RuleIDManager.CreateNewRuleID(id.m_POS);
     if (id.m_RuleNum != -1) {
       rule->SetRuleID(id);
-      AddRule(rule);
+      // Waiting rules entered the collection when they were added.
+      Add(rule, Membership::kKnown);
       rule->Release();
     } else {
       // No number left for the category: kept as it is.

@@ -124,6 +124,10 @@ class KalRuleCollection {
  private:
   using WordDictionary = std::unordered_map<std::string, std::vector<KalRuleID>>;
 
+  // Whether a rule to add is already among m_vAllRules: kUnknown when the
+  // caller cannot tell.
+  enum class Membership { kUnknown, kNew, kKnown };
+  void Add(KalRule* rule, Membership membership);
   void LinkToParent(KalRule* rule);
   void AdoptWaitingChildren(KalRule* rule);
   void Store(KalRule* rule);
@@ -155,7 +159,9 @@ class KalRuleCollection {
   // Every rule that ever entered the collection, so that the hierarchy of
   // derived rules can be broken up before the rules are released.
   std::vector<KalRule*> m_vAllRules;
+  // The first m_nKnownRules rules of m_vAllRules, for finding one quickly.
   std::unordered_set<const KalRule*> m_Known;
+  size_t m_nKnownRules = 0;
   std::vector<std::string> m_vszGrammarDirectives;
   std::vector<std::string> m_vszLexiconDirectives;
 };

@@ -1,18 +1,18 @@
 // tests/rules/KalRuleCollectionTest.cpp
 // Reading whole rule files into the collection, numbering, lookups and
 // writing the grammar and the lexicon back.
-#include "rules/KalRuleCollection.h"
+#include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rules/KalRuleCollection.h"
 #include "tests/rules/RuleTestUtil.h"
 #include "tests/support/RunProgram.h"
 #include "tests/transfer/RecordingBuilder.h"
 #include "transfer/RuleFileReader.h"
-
-#include <gtest/gtest.h>
-
-#include <sstream>
-#include <string>
-#include <vector>
 
 using ruletest::Read;
 using ruletest::RulePtr;
@@ -307,6 +307,50 @@ TEST(KalRuleCollection, WrittenTestDataIsReadBack) {
     EXPECT_EQ(std::string::npos, ("\n" + builder.log).find("\n!")) << builder.log;
     EXPECT_EQ(f.rules, builder.rulesAccepted);
   }
+}
+
+// The real-size lexicon with the test grammar: written back, read and written
+// again, the texts stay the same, and the first written lexicon holds every
+// entry.
+TEST(KalRuleCollection, SharedLexiconWrittenBackReadsTheSame) {
+  const std::string shared = std::string(REFINE_SHARED_DATA) + "/en-es-lexicon.trf";
+  if (!std::ifstream(shared).good()) GTEST_SKIP() << shared << " not found";
+  ::testing::internal::CaptureStdout();
+  KalRuleCollection rc;
+  ASSERT_TRUE(rc.AddFromFile(std::string(REFINE_TEST_DATA) + "/grammar.trf"));
+  ASSERT_TRUE(rc.AddFromFile(shared));
+  rc.AssignIDsToNonIDRules();
+  const int entries = rc.GetNumLexiconRules();
+  EXPECT_GT(entries, 30000);
+
+  TempDir dir;
+  KalRuleCollection again;
+  ASSERT_TRUE(again.AddFromFile(dir.write("g.trf", Grammar(rc))));
+  ASSERT_TRUE(again.AddFromFile(dir.write("l.trf", Lexicon(rc))));
+  again.AssignIDsToNonIDRules();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(entries, again.GetNumLexiconRules());
+  EXPECT_TRUE(Grammar(rc) == Grammar(again));
+  EXPECT_TRUE(Lexicon(rc) == Lexicon(again));
+}
+
+// Rules read from a file, added again from outside (as the refinements do
+// with rules they took from the collection), are neither doubled nor lost.
+TEST_F(CollectionFiles, RuleAddedAgainIsKeptOnce) {
+  const std::string grammar = Grammar(rc), lexicon = Lexicon(rc);
+  const int grammarRules = rc.GetNumGrammarRules(), entries = rc.GetNumLexiconRules();
+  std::vector<KalLexiconRule*> found;
+  rc.GetAllLexRulesWithSLWord("dog", found);
+  ASSERT_FALSE(found.empty());
+  for (int i = 0; i < 2; ++i)
+    for (KalLexiconRule* entry : found) rc.AddRule(entry);
+  std::vector<KalLexiconRule*> after;
+  rc.GetAllLexRulesWithSLWord("dog", after);
+  EXPECT_EQ(IDs(found), IDs(after));
+  EXPECT_EQ(grammarRules, rc.GetNumGrammarRules());
+  EXPECT_EQ(entries, rc.GetNumLexiconRules());
+  EXPECT_EQ(grammar, Grammar(rc));
+  EXPECT_EQ(lexicon, Lexicon(rc));
 }
 
 }  // namespace
