@@ -559,22 +559,12 @@ std::string sentenceOf(Args::const_iterator begin, Args::const_iterator end) {
 
 // The processor clock at the start of a timed translation; -1 when timing is
 // off or the clock cannot be read (then the timing is skipped, said once).
-std::clock_t startTimer(const TransferEngine& e) {
-  if (!e.tracktime) return static_cast<std::clock_t>(-1);
-  const std::clock_t now = processorClock()();
-  if (now == static_cast<std::clock_t>(-1)) std::cerr << "Sorry, no clock" << std::endl;
-  return now;
-}
+std::clock_t startTimer(const TransferEngine& e) { return startClock(e.tracktime); }
 
 void reportTime(const TransferEngine& e, std::clock_t started) {
-  if (!e.tracktime || started == static_cast<std::clock_t>(-1)) return;
-  const std::clock_t now = processorClock()();
-  if (now == static_cast<std::clock_t>(-1)) {
-    std::cerr << "Sorry, clock overflow " << std::endl;
-    return;
-  }
-  std::cout << "Parse/Transfer took " << (now - started) / CLOCKS_PER_SEC << " seconds"
-            << std::endl;
+  double seconds = 0;
+  if (!e.tracktime || !elapsedSeconds(started, seconds)) return;
+  std::cout << "Parse/Transfer took " << static_cast<long>(seconds) << " seconds" << std::endl;
 }
 
 std::string partialTranslation(TransferEngine& e) {

@@ -128,24 +128,6 @@ double coverage(int unknown, int total) {
   return total == 0 ? 0.0 : 1.0 - static_cast<double>(unknown) / total;
 }
 
-std::clock_t startClock(bool on) {
-  if (!on) return static_cast<std::clock_t>(-1);
-  const std::clock_t now = processorClock()();
-  if (now == static_cast<std::clock_t>(-1)) std::cerr << "Sorry, no clock" << std::endl;
-  return now;
-}
-
-bool elapsedSeconds(std::clock_t started, long& seconds) {
-  if (started == static_cast<std::clock_t>(-1)) return false;
-  const std::clock_t now = processorClock()();
-  if (now == static_cast<std::clock_t>(-1)) {
-    std::cerr << "Sorry, clock overflow " << std::endl;
-    return false;
-  }
-  seconds = static_cast<long>((now - started) / CLOCKS_PER_SEC);
-  return true;
-}
-
 // The output file of a decoder with its SGML frame.
 class DecoderOutput {
  public:
@@ -378,9 +360,9 @@ void decodeSourceFile(TransferEngine& e, const std::string& inFile, const std::s
   }
   std::cerr << std::endl;
   out.close();
-  long seconds = 0;
+  double seconds = 0;
   if (e.tracktime && elapsedSeconds(started, seconds))
-    std::cout << "\nSMT Translation production took " << seconds << " seconds and produced " << arcs
+    std::cout << "\nSMT Translation production took " << static_cast<long>(seconds) << " seconds and produced " << arcs
               << " arcs" << std::endl;
   e.transtype = TransferEngine::SENTENCE;
   e.latticebeam = savedBeam;
@@ -503,8 +485,8 @@ void TransferEngine::decodeLattice(const std::string& latticeFile, const std::st
   rangeBeams.clear();
   std::cerr << std::endl;
   out.close();
-  long seconds = 0;
+  double seconds = 0;
   if (tracktime && elapsedSeconds(started, seconds))
-    std::cout << "\nSMT Translation production took " << seconds << " seconds" << std::endl;
+    std::cout << "\nSMT Translation production took " << static_cast<long>(seconds) << " seconds" << std::endl;
   latticebeam = savedBeam;
 }

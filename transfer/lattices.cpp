@@ -53,28 +53,6 @@ class GzipStream : public std::ostream {
   GzipStreamBuf buf_;
 };
 
-// Reads the processor clock when timing is on. A clock that cannot be read
-// is reported and the run goes on untimed.
-std::clock_t startClock(bool on) {
-  if (!on) return static_cast<std::clock_t>(-1);
-  const std::clock_t now = processorClock()();
-  if (now == static_cast<std::clock_t>(-1)) std::cerr << "Sorry, no clock" << std::endl;
-  return now;
-}
-
-// Whole seconds since `started`; false (reported) when the clock cannot be
-// read now.
-bool elapsedSeconds(std::clock_t started, long& seconds) {
-  if (started == static_cast<std::clock_t>(-1)) return false;
-  const std::clock_t now = processorClock()();
-  if (now == static_cast<std::clock_t>(-1)) {
-    std::cerr << "Sorry, clock overflow " << std::endl;
-    return false;
-  }
-  seconds = static_cast<long>((now - started) / CLOCKS_PER_SEC);
-  return true;
-}
-
 std::vector<std::string> splitAtSeparators(const std::string& line) {
   static const char* const kSeparators = " \t\r\n";
   std::vector<std::string> words;
@@ -217,9 +195,9 @@ void TransferEngine::produceSMTFileFull(const std::string& inFile, const std::st
   if (!written || !finished)
     std::cerr << "Unable to write " << outFile << (gzip ? ".gz" : "") << "." << std::endl;
 
-  long seconds = 0;
+  double seconds = 0;
   if (tracktime && elapsedSeconds(started, seconds))
-    std::cout << "\nSMT Lattice production took " << seconds << " seconds and produced " << arccount
+    std::cout << "\nSMT Lattice production took " << static_cast<long>(seconds) << " seconds and produced " << arccount
               << " arcs" << std::endl;
   transtype = SENTENCE;
   lexlimit = lexcombolimit = translimit = 100000;

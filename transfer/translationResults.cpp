@@ -33,11 +33,6 @@ std::string withoutTrailingBlanks(std::string text) {
 
 }  // namespace
 
-ClockReader& processorClock() {
-  static ClockReader reader = &std::clock;
-  return reader;
-}
-
 int TransferEngine::translate(const std::string& sentence, std::vector<std::string>& translations,
                               std::vector<std::string>& traces) {
   translations.clear();
@@ -116,11 +111,7 @@ int TransferEngine::translatefile(const std::string& filename, const std::string
         << "<DOC docid=\"" << sgmldocid << "\" sysid=\"" << sgmlsysid << "\">\n";
 
   // A clock that cannot be read only costs the timing.
-  std::clock_t started = static_cast<std::clock_t>(-1);
-  if (tracktime) {
-    started = processorClock()();
-    if (started == static_cast<std::clock_t>(-1)) std::cerr << "Sorry, no clock" << std::endl;
-  }
+  const std::clock_t started = startClock(tracktime);
 
   lexlimit = 125;
   lexcombolimit = 125;
@@ -185,14 +176,9 @@ int TransferEngine::translatefile(const std::string& filename, const std::string
   }
 
   if (sgmloutput) out << "</doc>\n</tstset>\n";
-  if (tracktime && started != static_cast<std::clock_t>(-1)) {
-    const std::clock_t ended = processorClock()();
-    if (ended == static_cast<std::clock_t>(-1))
-      std::cerr << "Sorry, clock overflow " << std::endl;
-    else
-      std::cout << "Parse/Transfer took " << static_cast<double>(ended - started) / CLOCKS_PER_SEC
-                << " seconds" << std::endl;
-  }
+  double seconds = 0;
+  if (tracktime && elapsedSeconds(started, seconds))
+    std::cout << "Parse/Transfer took " << seconds << " seconds" << std::endl;
 
   // The word-origin counters are kept by lattice decoding only; with none
   // counted nothing was found unknown, and the coverage is whole.
