@@ -200,18 +200,7 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
     }
 
     if (literals.count(stem) && !addedliterals) {
-      const int number = static_cast<int>(constituents.size());
-      auto c = std::make_unique<Constituent>();
-      c->type = "LIT-" + stem;
-      c->word = stem;
-      c->start = wordindex;
-      c->end = endpos;
-      c->length = static_cast<unsigned>(endpos - wordindex);
-      c->srcindex = wordindex;
-      c->paths.push_back(std::to_string(number));
-      treefs[c->paths.back()] = FStruc(Symbol("X0"));
-      constituents.push_back(std::move(c));
-      addKey(number, 0);
+      const int number = addLeafConstituent("LIT-" + stem, stem, wordindex, endpos, 0, FStruc());
       addedliterals = true;
       if (parsedebug)
         std::cout << "  Adding Literal LIT-" << stem << " constituent " << number << std::endl;
@@ -294,20 +283,9 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
       }
       if (parsedebug) std::cout << " Unification SUCCEEDED" << std::endl;
       ++count;
-      const int number = static_cast<int>(constituents.size());
-      auto c = std::make_unique<Constituent>();
-      c->type = group.src_lhs;
-      c->word = covered;
-      c->start = wordindex;
-      c->end = groupend;
-      c->length = static_cast<unsigned>(groupend - wordindex);
-      c->lexrule = g;
-      c->srcindex = wordindex;
-      c->paths.push_back(std::to_string(number));
-      regs[0].setName(Symbol("X0"));
-      const FStruc& fs = treefs[c->paths.back()] = regs[0];
-      constituents.push_back(std::move(c));
-      addKey(number, 0);
+      const int number =
+          addLeafConstituent(group.src_lhs, covered, wordindex, groupend, g, std::move(regs[0]));
+      const FStruc& fs = treefs[std::to_string(number)];
       if (parsedebug) {
         std::cout << " Adding POS '" << group.src_lhs << "' for " << w << " (constituent #"
                   << number << ")";

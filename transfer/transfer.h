@@ -193,6 +193,11 @@ class TransferEngine {
   // Queues constituent `constituent` after agenda position `position`,
   // before the first later entry that ends after it.
   void addKey(int constituent, int position);
+  // Appends a constituent without arcs covering words start..end-1 (a literal
+  // when `lexrule` is 0 and `type` begins with "LIT-"), stores `fs` named X0
+  // as its structure in treefs and queues it on the agenda. Returns its number.
+  int addLeafConstituent(const std::string& type, const std::string& word, int start, int end,
+                         unsigned lexrule, UKernel::FStruc fs);
   std::string applyCasePolicy(const std::string& text) const;
   // 1 upper-cases, 2 lower-cases, anything else keeps the text.
   std::string applyCasePolicy(const std::string& text, int policy) const;

@@ -112,23 +112,32 @@ void TransferEngine::seedChart(const std::vector<std::string>& sentencewords) {
   std::cout.flush();
 }
 
+int TransferEngine::addLeafConstituent(const std::string& type, const std::string& word, int start,
+                                       int end, unsigned lexrule, UKernel::FStruc fs) {
+  const int number = static_cast<int>(constituents.size());
+  auto c = std::make_unique<Constituent>();
+  c->type = type;
+  c->word = word;
+  c->start = start;
+  c->end = end;
+  c->length = static_cast<unsigned>(end - start);
+  c->lexrule = lexrule;
+  c->srcindex = start;
+  c->paths.push_back(std::to_string(number));
+  fs.setName(UKernel::Symbol("X0"));
+  treefs[c->paths.back()] = std::move(fs);
+  constituents.push_back(std::move(c));
+  addKey(number, 0);
+  return number;
+}
+
 int TransferEngine::addWordEntriesToChart(const std::string& word, int wordindex,
                                           const std::vector<std::string>& sentencewords) {
   if (literals.count(word) && !addedliterals) {
-    const int number = static_cast<int>(constituents.size());
-    auto c = std::make_unique<Constituent>();
-    c->type = "LIT-" + word;
-    c->word = word;
-    c->start = wordindex;
-    c->end = wordindex + 1;
-    c->length = 1;
-    c->srcindex = wordindex;
-    c->paths.push_back(std::to_string(number));
     // A literal brings no information, but the parser reads every child's
     // structure from treefs.
-    treefs[c->paths.back()] = UKernel::FStruc(UKernel::Symbol("X0"));
-    constituents.push_back(std::move(c));
-    addKey(number, 0);
+    const int number =
+        addLeafConstituent("LIT-" + word, word, wordindex, wordindex + 1, 0, UKernel::FStruc());
     addedliterals = true;
     if (parsedebug)
       std::cout << "  Adding Literal LIT-" << word << " constituent " << number << std::endl;
@@ -192,20 +201,10 @@ int TransferEngine::addWordEntriesToChart(const std::string& word, int wordindex
     if (auto u = unknowns.find(word); u != unknowns.end()) ++u->second;
     ++count;
 
-    const int number = static_cast<int>(constituents.size());
-    auto c = std::make_unique<Constituent>();
-    c->type = group.src_lhs;
-    c->word = covered;
-    c->start = wordindex;
-    c->end = wordindex + static_cast<int>(group.src_rhs_total);
-    c->length = group.src_rhs_total;
-    c->lexrule = g;
-    c->srcindex = wordindex;
-    c->paths.push_back(std::to_string(number));
-    regs[0].setName(UKernel::Symbol("X0"));
-    const UKernel::FStruc& fs = treefs[c->paths.back()] = regs[0];
-    constituents.push_back(std::move(c));
-    addKey(number, 0);
+    const int number = addLeafConstituent(group.src_lhs, covered, wordindex,
+                                          wordindex + static_cast<int>(group.src_rhs_total), g,
+                                          std::move(regs[0]));
+    const UKernel::FStruc& fs = treefs[std::to_string(number)];
     if (parsedebug) {
       std::cout << "Adding POS " << group.src_lhs << " for " << covered << " (constituent #"
                 << number << ")";
