@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -25,38 +28,41 @@ bool getLine(std::istream& in, std::string& line) {
   return true;
 }
 
-std::string trimmed(const std::string& text) {
+std::string_view trimmedView(std::string_view text) {
   const std::size_t b = text.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
+  if (b == std::string_view::npos) return {};
   const std::size_t e = text.find_last_not_of(" \t");
   return text.substr(b, e - b + 1);
 }
 
 // The ID of an ID line "{NAME,INDEX}" as the rule-file reader makes it: the
 // name, a comma and the index read as a decimal integer (NP,007 is NP,7).
-std::string idOfLine(const std::string& line) {
+std::string idOfLine(std::string_view line) {
   const std::size_t close = line.find('}');
-  const std::string inner = line.substr(1, close == std::string::npos ? close : close - 1);
+  const std::string_view inner = line.substr(1, close == std::string_view::npos ? close : close - 1);
   const std::size_t comma = inner.find(',');
-  if (comma == std::string::npos) return trimmed(inner);
-  const std::string index = trimmed(inner.substr(comma + 1));
+  if (comma == std::string_view::npos) return std::string(trimmedView(inner));
+  const std::string index(trimmedView(inner.substr(comma + 1)));
   long n = std::strtol(index.c_str(), nullptr, 10);
   if (n > INT_MAX) n = INT_MAX;
   if (n < INT_MIN) n = INT_MIN;
-  return trimmed(inner.substr(0, comma)) + "," + std::to_string(n);
+  std::string id(trimmedView(inner.substr(0, comma)));
+  id += ',';
+  id += std::to_string(n);
+  return id;
 }
 
 // Category and head word of a header line such as
 // N::N |: ["house"] -> ["casa"]. False when the line has neither.
-bool readHeader(const std::string& header, std::string& category, std::string& head) {
+bool readHeader(std::string_view header, std::string& category, std::string& head) {
   const std::size_t sep = header.find("::");
   const std::size_t open = header.find('[');
-  if (sep == std::string::npos || open == std::string::npos) return false;
-  category = trimmed(header.substr(0, sep));
+  if (sep == std::string_view::npos || open == std::string_view::npos) return false;
+  category.assign(trimmedView(header.substr(0, sep)));
   std::size_t from = open + 1;
   if (from >= header.size() || header[from] != '"') {
     const std::size_t end = header.find_first_of(" ]", from);
-    head = header.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    head.assign(header.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
     return true;
   }
   // A quoted word is taken as the reader takes it: \" and \\ stand for the
@@ -73,59 +79,55 @@ bool readHeader(const std::string& header, std::string& category, std::string& h
   return true;
 }
 
-// Lines of a stream read in large blocks. A line stays valid until the next
-// call.
-class LineReader {
- public:
-  explicit LineReader(std::istream& in) : in_(in) {}
-
-  // The next line without its line end (LF, or CR LF); false at the end.
-  bool next(std::string_view& line) {
-    for (;;) {
-      const std::size_t end = buffer_.find('\n', pos_);
-      if (end != std::string::npos || (done_ && pos_ < buffer_.size())) {
-        const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
-        line = std::string_view(buffer_).substr(pos_, stop - pos_);
-        pos_ = end == std::string::npos ? buffer_.size() : end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return true;
-      }
-      if (done_) return false;
-      buffer_.erase(0, pos_);
-      pos_ = 0;
-      const std::size_t kept = buffer_.size();
-      buffer_.resize(kept + kBlock);
-      in_.read(&buffer_[kept], static_cast<std::streamsize>(kBlock));
-      const std::size_t got = static_cast<std::size_t>(in_.gcount());
-      buffer_.resize(kept + got);
-      if (got == 0 || !in_) done_ = true;
-    }
+// The whole of a file in memory; false when it cannot be opened.
+bool readWhole(const std::string& file, std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec) text.reserve(static_cast<std::size_t>(size));
+  constexpr std::size_t kBlock = 1 << 16;
+  for (;;) {
+    const std::size_t kept = text.size();
+    text.resize(kept + kBlock);
+    in.read(&text[kept], static_cast<std::streamsize>(kBlock));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    text.resize(kept + got);
+    if (got == 0 || !in) break;
   }
-
- private:
-  static constexpr std::size_t kBlock = 1 << 16;
-  std::istream& in_;
-  std::string buffer_;
-  std::size_t pos_ = 0;
-  bool done_ = false;
-};
+  return true;
+}
 
 }  // namespace
 
 int TransferEngine::loadLexiconFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!readWhole(file, text)) {
     std::cerr << "Unable to open " << file << "." << std::endl;
     return 0;
   }
-  LineReader reader(in);
-  auto nextLine = [&reader](std::string_view& line) { return reader.next(line); };
+  const char* const textEnd = text.data() + text.size();
+  const char* cursor = text.data();
+  // The next line without its line end (LF, or CR LF); false at the end.
+  auto nextLine = [&](std::string_view& line) {
+    if (cursor == textEnd) return false;
+    const void* found = std::memchr(cursor, '\n', static_cast<std::size_t>(textEnd - cursor));
+    const char* stop = found ? static_cast<const char*>(found) : textEnd;
+    line = std::string_view(cursor, static_cast<std::size_t>(stop - cursor));
+    cursor = found ? stop + 1 : textEnd;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  };
+  const bool changesCase = normalizecase == 1 || normalizecase == 2;
+  auto caseIn = [&](std::string& s) {
+    if (changesCase) s = applyCase(s);
+  };
 
   // Lexicon files list their entries by category, each block in the order
   // of its head words: a new head word usually goes right after the last
   // one, so the place found for the last is tried first.
   auto lastWord = lexiconfiledb.end();
-  auto addText = [&](const std::string& word, const std::string& text) {
+  auto addText = [&](const std::string& word, std::string_view entryText) {
     if (lastWord == lexiconfiledb.end() || lastWord->first != word) {
       const auto next = lastWord == lexiconfiledb.end() ? lastWord : std::next(lastWord);
       if (lastWord != lexiconfiledb.end() && lastWord->first < word &&
@@ -134,7 +136,7 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
       else
         lastWord = lexiconfiledb.try_emplace(word).first;
     }
-    lastWord->second += text;
+    lastWord->second.append(entryText.data(), entryText.size());
   };
   std::set<std::string>* lastCategory = nullptr;
   std::string lastCategoryName;
@@ -152,21 +154,45 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
   // order. A later entry with the same ID names its word.
   std::vector<std::pair<std::string, std::string>> ids;
 
+  // An entry's text is its lines, each ended by a line feed. While those
+  // lines lie one after another in the file, the text is a span of it; a
+  // skipped comment line or a CR LF ending copies it out into `entry`.
+  const char* spanBegin = nullptr;
+  const char* spanEnd = nullptr;
+  bool copied = false;
+  std::string entry;
+  auto appendLine = [&](std::string_view line) {
+    const char* lineEnd = line.data() + line.size();
+    if (!copied && line.data() == spanEnd && lineEnd != textEnd && *lineEnd == '\n') {
+      spanEnd = lineEnd + 1;
+      return;
+    }
+    if (!copied) {
+      entry.assign(spanBegin, static_cast<std::size_t>(spanEnd - spanBegin));
+      copied = true;
+    }
+    entry.append(line.data(), line.size());
+    entry += '\n';
+  };
+  auto startEntry = [&](std::string_view line) {
+    spanBegin = spanEnd = line.data();
+    copied = false;
+    entry.clear();
+    appendLine(line);
+  };
+
   int count = 0;
   bool open = false;
-  std::string entry, head, id;
+  std::string head, id, category;
   std::string_view line;
   long lineNumber = 0;
   auto closeEntry = [&]() {
     if (!open) return;
     open = false;
-    addText(head, entry);
+    addText(head, copied ? std::string_view(entry)
+                         : std::string_view(spanBegin, static_cast<std::size_t>(spanEnd - spanBegin)));
     if (!id.empty()) ids.emplace_back(id, head);
     if (++count % 10000 == 0) std::cout << "." << std::flush;
-  };
-  auto appendLine = [&entry](std::string_view text) {
-    entry.append(text.data(), text.size());
-    entry += '\n';
   };
   while (nextLine(line)) {
     ++lineNumber;
@@ -178,34 +204,34 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
     }
     closeEntry();
     const long entryLine = lineNumber;
-    entry.clear();
-    appendLine(line);
+    startEntry(line);
     id.clear();
-    std::string header(line);
+    std::string_view header = line;
     if (idLine) {
-      id = applyCase(idOfLine(header));
-      header.clear();
+      id = idOfLine(line);
+      caseIn(id);
+      header = {};
       std::string_view next;
       if (nextLine(next)) {
         ++lineNumber;
         appendLine(next);
-        header.assign(next.data(), next.size());
+        header = next;
       }
     }
-    std::string category;
     if (!readHeader(header, category, head)) {
       std::cerr << file << ":" << entryLine
                 << ": lexicon entry without \"::\" and \"[\" in its header; not indexed"
                 << std::endl;
       continue;
     }
-    category = applyCase(category);
-    head = applyCase(head);
+    caseIn(category);
+    caseIn(head);
     addHead(category, head);
     open = true;
   }
   closeEntry();
 
+  idsrcword.reserve(idsrcword.size() + ids.size());
   for (auto& [entryid, word] : ids) idsrcword[entryid] = std::move(word);
   return count;
 }

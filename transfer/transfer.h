@@ -487,7 +487,7 @@ class TransferEngine {
   int totalrules = 0;
   std::map<std::string, double> contextscores;
   std::map<std::string, std::string> lexiconfiledb;           // head word -> text of its entries
-  std::map<std::string, std::string> idsrcword;               // rule ID -> head word
+  std::unordered_map<std::string, std::string> idsrcword;     // rule ID -> head word
   std::map<std::string, std::set<std::string>> poslexicondb;  // category -> head words
   // Counts the changes of `rules` other than appending a rule (a rule
   // deleted, the store emptied). Lists derived from the rules rebuild when

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tests/support/RunProgram.h"
@@ -50,10 +51,20 @@ TEST(LexiconIndex, IndexesEntriesByHeadWordWithoutParsingThem) {
                  "{N,1}\nN::N |: [\"house\"] -> [\"casa\"]\n(\n(x1::y1)\n)\n\n"
                  "{N,2}\nN::N |: [\"house\"] -> [\"hogar\"]\n()\n"},
                 {"run", "{V,007}\nV::V |: [run \"fast\"] -> [\"correr\"]\n()\n"}}));
-  EXPECT_EQ(e.idsrcword, (std::map<std::string, std::string>{
+  EXPECT_EQ(e.idsrcword, (std::unordered_map<std::string, std::string>{
                              {"N,1", "house"}, {"N,2", "house"}, {"V,7", "run"}}));
   EXPECT_EQ(e.poslexicondb, (std::map<std::string, std::set<std::string>>{{"N", {"dog", "house"}},
                                                                           {"V", {"run"}}}));
+}
+
+// The last entry's text ends with a line feed even where the file does not.
+TEST(LexiconIndex, ALastLineWithoutLineEndIsKept) {
+  TempDir dir;
+  TransferEngine e;
+  EXPECT_EQ(e.loadLexiconFile(dir.write("lex.trf", "{N,1}\nN::N |: [\"cat\"] -> [\"gato\"]\n()")),
+            1);
+  EXPECT_EQ(e.lexiconfiledb.at("cat"), "{N,1}\nN::N |: [\"cat\"] -> [\"gato\"]\n()\n");
+  EXPECT_EQ(e.loadIndexedEntries("cat"), 1);
 }
 
 TEST(LexiconIndex, LoadsTheEntriesOfAWordOnce) {
@@ -141,7 +152,7 @@ TEST(LexiconIndex, AppliesTheCasePolicyToIdsCategoriesAndHeadWords) {
   TransferEngine e;
   e.normalizecase = 2;
   e.loadLexiconFile(dir.write("lex.trf", "{N,1}\nN::N |: [\"House\"] -> [\"Casa\"]\n()\n"));
-  EXPECT_EQ(e.idsrcword, (std::map<std::string, std::string>{{"n,1", "house"}}));
+  EXPECT_EQ(e.idsrcword, (std::unordered_map<std::string, std::string>{{"n,1", "house"}}));
   EXPECT_EQ(e.poslexicondb.count("n"), 1u);
   EXPECT_EQ(e.loadIndexedEntries("house"), 1);
   EXPECT_EQ(e.rules[0]->ruleid, "n,1");
