@@ -118,6 +118,15 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
   };
+  // Where the next "|:" of the text lies: a line holds one when that place
+  // falls inside it. Searched once past each, not once per line.
+  const std::string_view whole(text);
+  std::size_t nextBar = whole.find("|:");
+  auto holdsBar = [&](std::string_view line) {
+    const std::size_t from = static_cast<std::size_t>(line.data() - text.data());
+    if (nextBar != std::string_view::npos && nextBar < from) nextBar = whole.find("|:", from);
+    return nextBar != std::string_view::npos && nextBar + 2 <= from + line.size();
+  };
   const bool changesCase = normalizecase == 1 || normalizecase == 2;
   auto caseIn = [&](std::string& s) {
     if (changesCase) s = applyCase(s);
@@ -150,9 +159,6 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
     else
       lastCategory->insert(word);
   };
-  // IDs follow the numbers, not the text order: gathered, then entered in
-  // order. A later entry with the same ID names its word.
-  std::vector<std::pair<std::string, std::string>> ids;
 
   // An entry's text is its lines, each ended by a line feed. While those
   // lines lie one after another in the file, the text is a span of it; a
@@ -191,14 +197,15 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
     open = false;
     addText(head, copied ? std::string_view(entry)
                          : std::string_view(spanBegin, static_cast<std::size_t>(spanEnd - spanBegin)));
-    if (!id.empty()) ids.emplace_back(id, head);
+    // A later entry with the same ID names its word.
+    if (!id.empty()) idsrcword.insert_or_assign(std::move(id), head);
     if (++count % 10000 == 0) std::cout << "." << std::flush;
   };
   while (nextLine(line)) {
     ++lineNumber;
     if (!line.empty() && line[0] == ';') continue;
     const bool idLine = !line.empty() && line[0] == '{';
-    if (!idLine && line.find("|:") == std::string_view::npos) {
+    if (!idLine && !holdsBar(line)) {
       if (open) appendLine(line);
       continue;
     }
@@ -231,8 +238,6 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
   }
   closeEntry();
 
-  idsrcword.reserve(idsrcword.size() + ids.size());
-  for (auto& [entryid, word] : ids) idsrcword[entryid] = std::move(word);
   return count;
 }
 
