@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -15,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -39,7 +39,8 @@ std::string_view trimmedView(std::string_view text) {
 // name, a comma and the index read as a decimal integer (NP,007 is NP,7).
 std::string idOfLine(std::string_view line) {
   const std::size_t close = line.find('}');
-  const std::string_view inner = line.substr(1, close == std::string_view::npos ? close : close - 1);
+  const std::string_view inner =
+      line.substr(1, close == std::string_view::npos ? close : close - 1);
   const std::size_t comma = inner.find(',');
   if (comma == std::string_view::npos) return std::string(trimmedView(inner));
   const std::string index(trimmedView(inner.substr(comma + 1)));
@@ -62,7 +63,8 @@ bool readHeader(std::string_view header, std::string& category, std::string& hea
   std::size_t from = open + 1;
   if (from >= header.size() || header[from] != '"') {
     const std::size_t end = header.find_first_of(" ]", from);
-    head.assign(header.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+    head.assign(
+        header.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
     return true;
   }
   // A quoted word is taken as the reader takes it: \" and \\ stand for the
@@ -195,8 +197,9 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
   auto closeEntry = [&]() {
     if (!open) return;
     open = false;
-    addText(head, copied ? std::string_view(entry)
-                         : std::string_view(spanBegin, static_cast<std::size_t>(spanEnd - spanBegin)));
+    addText(head, copied
+                      ? std::string_view(entry)
+                      : std::string_view(spanBegin, static_cast<std::size_t>(spanEnd - spanBegin)));
     // A later entry with the same ID names its word.
     if (!id.empty()) idsrcword.insert_or_assign(std::move(id), head);
     if (++count % 10000 == 0) std::cout << "." << std::flush;
