@@ -141,7 +141,7 @@ void readText(const std::string& text, RuleFileBuilder& builder, const std::stri
 
 }  // namespace
 
-void readRuleFile(std::istream& in, RuleFileBuilder& builder, const std::string& name) {
+std::string readStreamText(std::istream& in) {
   std::string text;
   // A file is read in one piece; a stream that cannot tell its size, a
   // character at a time.
@@ -158,9 +158,17 @@ void readRuleFile(std::istream& in, RuleFileBuilder& builder, const std::string&
     in.clear();
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  readText(text, builder, name);
+  return text;
+}
+
+void readRuleFile(std::istream& in, RuleFileBuilder& builder, const std::string& name) {
+  readText(readStreamText(in), builder, name);
 }
 
 void readRuleText(const std::string& text, RuleFileBuilder& builder) {
   readText(text, builder, "");
+}
+
+void readRuleText(const std::string& text, RuleFileBuilder& builder, const std::string& name) {
+  readText(text, builder, name);
 }

@@ -14,3 +14,8 @@ void readRuleFile(std::istream& in, RuleFileBuilder& builder, const std::string&
 
 // The same for rule text held in a string.
 void readRuleText(const std::string& text, RuleFileBuilder& builder);
+void readRuleText(const std::string& text, RuleFileBuilder& builder, const std::string& name);
+
+// The whole text of a stream, read in one piece where the stream can tell
+// its size.
+std::string readStreamText(std::istream& in);

@@ -290,10 +290,16 @@ int TransferEngine::loadRuleFile(const std::string& file) {
     return 0;
   }
   if (debug) std::cout << "Parsing grammar file" << std::endl;
+  const std::string text = readStreamText(in);
   {
     LoadScope loading(*this);
     StoreBuilder builder(*this);
-    readRuleFile(in, builder, file);
+    // Rule texts read in recent loads are not read again; with a debugging
+    // trace on, every text goes through the reader so that it is traced.
+    const std::string setting =
+        std::to_string(normalizecase) + (utf8 && utools ? " utf8" : "");
+    if (debug || enginedebug || !ruletextcache.read(text, builder, setting))
+      readRuleText(text, builder, file);
   }
   if (usefirstset) {
     if (debug) std::cout << "Computing non-terminals and first set" << std::endl;

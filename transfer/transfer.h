@@ -17,6 +17,7 @@
 #include "transfer/Arc.h"
 #include "transfer/Constituent.h"
 #include "transfer/LatticeArc.h"
+#include "transfer/RuleTextCache.h"
 #include "transfer/TRule.h"
 #include "transfer/TransferCall.h"
 #include "transfer/UnicodeTools.h"
@@ -393,6 +394,7 @@ class TransferEngine {
   int normalizecase = 0;  // 0 keeps case, 1 upper-cases, 2 lower-cases
   bool utf8 = false;
   std::unique_ptr<UnicodeTools> utools;  // case mapping in UTF-8 mode
+  RuleTextCache ruletextcache;           // what rule files of recent loads read as
   std::string unkpolicy = "*copy*";      // "*copy*", "*delete*" or a replacement word
   std::vector<std::string> openclass;
   bool alwaysdomorph = true;

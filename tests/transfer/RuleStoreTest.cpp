@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "tests/support/RunProgram.h"
+#include "tests/transfer/StoreSnapshot.h"
 #include "tests/transfer/StreamCapture.h"
 #include "transfer/transfer.h"
 
 namespace {
 
+using testsupport::Groups;
+using testsupport::IdsInOrder;
 using testsupport::ReadFile;
+using testsupport::Snapshot;
 using testsupport::TempDir;
 
 // The example phrase rule of the rule-file format, with a block.
@@ -53,29 +57,6 @@ const char* kNP3Written =
     "; Generation\n"
     " ((Y1 agr) = (Y0 agr))\n"
     ")\n";
-
-std::string IdsInOrder(const TransferEngine& e) {
-  std::string out;
-  for (const auto& r : e.rules) out += r->ruleid + " ";
-  return out;
-}
-
-// Groups as "lhs[first..]:members" with rule IDs, and the two indices.
-std::string Groups(const TransferEngine& e) {
-  std::ostringstream os;
-  for (std::size_t g = 0; g < e.parsegroups.size(); ++g) {
-    os << g << ":";
-    for (unsigned n : e.parsegroups[g]->trules) os << " " << e.rules[n]->ruleid;
-    os << "\n";
-  }
-  for (const auto* index : {&e.rulefinder, &e.srclexicon})
-    for (const auto& [first, groups] : *index) {
-      os << first << " ->";
-      for (unsigned g : groups) os << " " << g;
-      os << "\n";
-    }
-  return os.str();
-}
 
 // Every stored number agrees with the positions: the invariant of the store.
 void ExpectConsistent(const TransferEngine& e) {
@@ -267,24 +248,6 @@ TEST(RuleStore, DuplicateIdsAreRefusedOrOverwritten) {
   EXPECT_EQ(e.loadRuleFile(file), 0);
   EXPECT_EQ(IdsInOrder(e), "A,1 A,2 A,3 ");
   ExpectConsistent(e);
-}
-
-// Everything the store holds, as text: rules in order with their numbers,
-// groups with members and scores, the indices, and the written rules.
-std::string Snapshot(const TransferEngine& e) {
-  std::ostringstream os;
-  os << IdsInOrder(e) << "\n" << Groups(e);
-  for (const auto& g : e.parsegroups) os << g->score << " ";
-  os << "\n";
-  for (const auto& [id, number] : e.rulelookup) os << id << "=" << number << " ";
-  os << "\n";
-  for (const auto& [name, indices] : e.ruleids) {
-    os << name << ":";
-    for (int i : indices) os << " " << i;
-    os << "\n";
-  }
-  os << e.getAllRules() << e.getAllLexicalRules();
-  return os.str();
 }
 
 TEST(RuleStore, ReloadingAFileOverItself) {

@@ -1,0 +1,352 @@
+// transfer/RuleTextCache.cpp
+#include "transfer/RuleTextCache.h"
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "transfer/RuleFileReader.h"
+
+namespace {
+
+// How many loads a rule text is kept without being read again: a grammar and
+// a lexicon reloaded in turn both stay.
+constexpr unsigned long kKeptLoads = 4;
+
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+enum class CallKind : unsigned char {
+  BeginRule,
+  Alignment,
+  Score,
+  Equation,
+  BeginBlock,
+  BeginAlternative,
+  EndAlternative,
+  EndBlock,
+  EndRule
+};
+
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) {}
+  template <typename T>
+  void number(T value) {
+    out_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  void byte(unsigned char value) { out_ += static_cast<char>(value); }
+  void kind(CallKind k) { byte(static_cast<unsigned char>(k)); }
+  void text(const std::string& s) {
+    number(static_cast<std::uint32_t>(s.size()));
+    out_ += s;
+  }
+  void texts(const std::vector<std::string>& list) {
+    number(static_cast<std::uint32_t>(list.size()));
+    for (const std::string& s : list) text(s);
+  }
+  void elements(const std::vector<RuleElement>& list) {
+    number(static_cast<std::uint32_t>(list.size()));
+    for (const RuleElement& e : list) {
+      byte(static_cast<unsigned char>(e.kind));
+      text(e.text);
+      number(e.skip);
+    }
+  }
+  void path(const RegisterPath& p) {
+    number(p.reg);
+    texts(p.features);
+  }
+
+ private:
+  std::string& out_;
+};
+
+class Reader {
+ public:
+  explicit Reader(const std::string& in) : at_(in.data()), end_(in.data() + in.size()) {}
+  bool done() const { return at_ >= end_; }
+  template <typename T>
+  T number() {
+    T value;
+    std::memcpy(&value, at_, sizeof value);
+    at_ += sizeof value;
+    return value;
+  }
+  unsigned char byte() { return static_cast<unsigned char>(*at_++); }
+  void text(std::string& s) {
+    const auto size = number<std::uint32_t>();
+    s.assign(at_, size);
+    at_ += size;
+  }
+  void texts(std::vector<std::string>& list) {
+    list.resize(number<std::uint32_t>());
+    for (std::string& s : list) text(s);
+  }
+  void elements(std::vector<RuleElement>& list) {
+    list.resize(number<std::uint32_t>());
+    for (RuleElement& e : list) {
+      e.kind = static_cast<RuleElement::Kind>(byte());
+      text(e.text);
+      e.skip = number<int>();
+    }
+  }
+  void path(RegisterPath& p) {
+    p.reg = number<unsigned>();
+    texts(p.features);
+  }
+
+ private:
+  const char* at_;
+  const char* end_;
+};
+
+}  // namespace
+
+// Takes down what the reader hands on for a run of rule texts, and whether it
+// may stand for them: one complete rule per text, with an ID, and nothing
+// that depends on the store or is reported.
+class RuleTextCache::Recorder final : public RuleFileBuilder {
+ public:
+  explicit Recorder(RuleFileBuilder& engine) : engine_(engine) {}
+
+  bool usable() const { return usable_; }
+  std::vector<std::string>& rules() { return rules_; }
+
+  std::string normalizeCase(const std::string& text) override {
+    return engine_.normalizeCase(text);
+  }
+  int nextRuleIndex(const std::string&) override {
+    usable_ = false;
+    return 0;
+  }
+  void debugDirective() override { usable_ = false; }
+  void openClass(const std::string&) override { usable_ = false; }
+  void topNode(const std::string&) override { usable_ = false; }
+
+  void beginRule(const RuleHeader& h) override {
+    if (!h.idGiven) usable_ = false;
+    rules_.emplace_back();
+    Writer w(rules_.back());
+    w.kind(CallKind::BeginRule);
+    w.text(h.rulename);
+    w.number(h.ruleindex);
+    w.text(h.ruleid);
+    w.byte(h.idGiven);
+    w.byte(static_cast<unsigned char>(h.type));
+    w.text(h.srcLhs);
+    w.text(h.tgtLhs);
+    w.elements(h.src);
+    w.elements(h.tgt);
+  }
+  void alignment(unsigned src, unsigned tgt) override {
+    if (Writer* w = call(CallKind::Alignment)) {
+      w->number(src);
+      w->number(tgt);
+    }
+  }
+  void score(double value) override {
+    if (Writer* w = call(CallKind::Score)) w->number(value);
+  }
+  void equation(const RuleEquation& eq) override {
+    if (Writer* w = call(CallKind::Equation)) {
+      w->byte(static_cast<unsigned char>(eq.group));
+      w->byte(static_cast<unsigned char>(eq.op));
+      w->path(eq.left);
+      w->byte(static_cast<unsigned char>(eq.right));
+      w->path(eq.rightPath);
+      w->byte(static_cast<unsigned char>(eq.value.kind));
+      w->texts(eq.value.atoms);
+    }
+  }
+  void beginBlock(BlockKind kind) override {
+    if (Writer* w = call(CallKind::BeginBlock)) w->byte(static_cast<unsigned char>(kind));
+  }
+  void beginAlternative() override { call(CallKind::BeginAlternative); }
+  void endAlternative() override { call(CallKind::EndAlternative); }
+  void endBlock() override { call(CallKind::EndBlock); }
+  void endRule(RuleEnd end, float specificity) override {
+    if (end != RuleEnd::Complete) usable_ = false;
+    if (Writer* w = call(CallKind::EndRule)) {
+      w->byte(static_cast<unsigned char>(end));
+      w->number(specificity);
+    }
+  }
+  void diagnostic(const std::string&) override { usable_ = false; }
+  void trace(const std::string&) override { usable_ = false; }
+
+ private:
+  // The writer for a call within the current rule; null outside any rule.
+  Writer* call(CallKind kind) {
+    if (rules_.empty()) {
+      usable_ = false;
+      return nullptr;
+    }
+    writer_.emplace(rules_.back());
+    writer_->kind(kind);
+    return &*writer_;
+  }
+
+  RuleFileBuilder& engine_;
+  std::vector<std::string> rules_;
+  std::optional<Writer> writer_;
+  bool usable_ = true;
+};
+
+// Hands a builder the calls taken down for a rule text. The records are
+// kept from call to call so that their strings and lists are reused.
+class RuleTextCache::Replayer {
+ public:
+  void replay(const std::string& calls, RuleFileBuilder& builder) {
+    Reader r(calls);
+    while (!r.done()) {
+      switch (static_cast<CallKind>(r.byte())) {
+        case CallKind::BeginRule:
+          r.text(header_.rulename);
+          header_.ruleindex = r.number<int>();
+          r.text(header_.ruleid);
+          header_.idGiven = r.byte() != 0;
+          header_.type = static_cast<RuleKind>(r.byte());
+          r.text(header_.srcLhs);
+          r.text(header_.tgtLhs);
+          r.elements(header_.src);
+          r.elements(header_.tgt);
+          builder.beginRule(header_);
+          break;
+        case CallKind::Alignment: {
+          const auto src = r.number<unsigned>();
+          builder.alignment(src, r.number<unsigned>());
+          break;
+        }
+        case CallKind::Score:
+          builder.score(r.number<double>());
+          break;
+        case CallKind::Equation:
+          equation_.group = static_cast<EquationGroup>(r.byte());
+          equation_.op = static_cast<EquationOp>(r.byte());
+          r.path(equation_.left);
+          equation_.right = static_cast<RightSide>(r.byte());
+          r.path(equation_.rightPath);
+          equation_.value.kind = static_cast<RuleValue::Kind>(r.byte());
+          r.texts(equation_.value.atoms);
+          builder.equation(equation_);
+          break;
+        case CallKind::BeginBlock:
+          builder.beginBlock(static_cast<BlockKind>(r.byte()));
+          break;
+        case CallKind::BeginAlternative:
+          builder.beginAlternative();
+          break;
+        case CallKind::EndAlternative:
+          builder.endAlternative();
+          break;
+        case CallKind::EndBlock:
+          builder.endBlock();
+          break;
+        case CallKind::EndRule: {
+          const auto end = static_cast<RuleEnd>(r.byte());
+          builder.endRule(end, r.number<float>());
+          break;
+        }
+      }
+    }
+  }
+
+ private:
+  RuleHeader header_;
+  RuleEquation equation_;
+};
+
+std::vector<std::size_t> RuleTextCache::rulePieces(std::string_view text) {
+  std::vector<std::size_t> starts;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c == '{' && (i == 0 || isLineEnd(text[i - 1]))) {
+      starts.push_back(i);
+      ++i;
+    } else if (c == ';') {
+      // A comment runs to the end of its line (LF, CR or CR LF).
+      while (i < n && !isLineEnd(text[i])) ++i;
+    } else if (c == '"') {
+      // A word may run over lines; \" and \\ stand for one character, and a
+      // backslash before anything else is an error the reader recovers from
+      // in ways best left to it.
+      for (++i;; ++i) {
+        if (i >= n) return {};
+        if (text[i] == '"') break;
+        if (text[i] == '\\') {
+          if (i + 1 >= n || (text[i + 1] != '"' && text[i + 1] != '\\')) return {};
+          ++i;
+        }
+      }
+      ++i;
+    } else if (c == '\\') {
+      // \" and \\ outside a word are one token, not the start of a word.
+      i += (i + 1 < n && (text[i + 1] == '"' || text[i + 1] == '\\')) ? 2 : 1;
+    } else if (c == '\'' || (c == '#' && i + 1 < n && text[i + 1] == '|')) {
+      // A single-quoted literal or a block comment may run over lines.
+      return {};
+    } else {
+      if (starts.empty() && c != ' ' && c != '\t' && c != '\f' && !isLineEnd(c)) return {};
+      ++i;
+    }
+  }
+  return starts;
+}
+
+bool RuleTextCache::read(const std::string& text, RuleFileBuilder& builder,
+                         const std::string& setting) {
+  if (setting != setting_) {
+    entries_.clear();
+    setting_ = setting;
+  }
+  const std::vector<std::size_t> starts = rulePieces(text);
+  if (starts.empty()) return false;
+  ++loads_;
+
+  // Every piece is looked up, and the new ones are read together, before
+  // anything is handed on: a text that cannot be read in pieces is then read
+  // whole with nothing done twice.
+  std::vector<Entry*> pieces(starts.size(), nullptr);
+  std::vector<std::pair<std::size_t, std::string>> missing;
+  std::string missingText;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    std::string piece = text.substr(starts[i], end - starts[i]);
+    auto found = entries_.find(piece);
+    if (found != entries_.end()) {
+      pieces[i] = &found->second;
+      continue;
+    }
+    missingText += piece;
+    // A last piece without a line end must not run into the next one.
+    if (!isLineEnd(missingText.back())) missingText += '\n';
+    missing.emplace_back(i, std::move(piece));
+  }
+  if (!missing.empty()) {
+    Recorder recorder(builder);
+    readRuleText(missingText, recorder);
+    if (!recorder.usable() || recorder.rules().size() != missing.size()) return false;
+    for (std::size_t k = 0; k < missing.size(); ++k) {
+      Entry& entry = entries_[std::move(missing[k].second)];
+      entry.calls = std::move(recorder.rules()[k]);
+      entry.calls.shrink_to_fit();
+      pieces[missing[k].first] = &entry;
+    }
+  }
+
+  Replayer replayer;
+  for (Entry* entry : pieces) {
+    entry->lastLoad = loads_;
+    replayer.replay(entry->calls, builder);
+  }
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->second.lastLoad + kKeptLoads < loads_)
+      it = entries_.erase(it);
+    else
+      ++it;
+  }
+  return true;
+}
