@@ -103,31 +103,50 @@ class Reader {
 
 }  // namespace
 
-// Takes down what the reader hands on for a run of rule texts, and whether it
-// may stand for them: one complete rule per text, with an ID, and nothing
-// that depends on the store or is reported.
+// Takes down what the reader hands on for a run of rule texts, rule by rule,
+// and passes it on to the store's builder when asked to. What it took down
+// may stand for the texts when every rule is complete and has an ID and
+// nothing depended on the store or was reported. A text starting with '{'
+// then gave at least one rule, so as many rules as texts means one each.
 class RuleTextCache::Recorder final : public RuleFileBuilder {
  public:
-  explicit Recorder(RuleFileBuilder& engine) : engine_(engine) {}
+  Recorder(RuleFileBuilder& engine, bool forward) : engine_(engine), forward_(forward) {}
 
-  bool usable() const { return usable_; }
-  std::vector<std::string>& rules() { return rules_; }
+  // Whether the rules taken down may stand for their texts.
+  bool clean() const { return !tainted_; }
+  // The calls of each rule, once reading has ended.
+  std::vector<std::string>& rules() {
+    finishRule();
+    return rules_;
+  }
 
   std::string normalizeCase(const std::string& text) override {
     return engine_.normalizeCase(text);
   }
-  int nextRuleIndex(const std::string&) override {
-    usable_ = false;
-    return 0;
+  bool debugOn() const override { return forward_ && engine_.debugOn(); }
+  bool engineDebugOn() const override { return forward_ && engine_.engineDebugOn(); }
+  int nextRuleIndex(const std::string& rulename) override {
+    taint();
+    return forward_ ? engine_.nextRuleIndex(rulename) : 0;
   }
-  void debugDirective() override { usable_ = false; }
-  void openClass(const std::string&) override { usable_ = false; }
-  void topNode(const std::string&) override { usable_ = false; }
+  void debugDirective() override {
+    taint();
+    if (forward_) engine_.debugDirective();
+  }
+  void openClass(const std::string& category) override {
+    taint();
+    if (forward_) engine_.openClass(category);
+  }
+  void topNode(const std::string& category) override {
+    taint();
+    if (forward_) engine_.topNode(category);
+  }
 
   void beginRule(const RuleHeader& h) override {
-    if (!h.idGiven) usable_ = false;
-    rules_.emplace_back();
-    Writer w(rules_.back());
+    finishRule();
+    inRule_ = true;
+    if (!h.idGiven) tainted_ = true;
+    Writer w(current_);
     w.kind(CallKind::BeginRule);
     w.text(h.rulename);
     w.number(h.ruleindex);
@@ -138,15 +157,18 @@ class RuleTextCache::Recorder final : public RuleFileBuilder {
     w.text(h.tgtLhs);
     w.elements(h.src);
     w.elements(h.tgt);
+    if (forward_) engine_.beginRule(h);
   }
   void alignment(unsigned src, unsigned tgt) override {
     if (Writer* w = call(CallKind::Alignment)) {
       w->number(src);
       w->number(tgt);
     }
+    if (forward_) engine_.alignment(src, tgt);
   }
   void score(double value) override {
     if (Writer* w = call(CallKind::Score)) w->number(value);
+    if (forward_) engine_.score(value);
   }
   void equation(const RuleEquation& eq) override {
     if (Writer* w = call(CallKind::Equation)) {
@@ -158,39 +180,71 @@ class RuleTextCache::Recorder final : public RuleFileBuilder {
       w->byte(static_cast<unsigned char>(eq.value.kind));
       w->texts(eq.value.atoms);
     }
+    if (forward_) engine_.equation(eq);
   }
   void beginBlock(BlockKind kind) override {
     if (Writer* w = call(CallKind::BeginBlock)) w->byte(static_cast<unsigned char>(kind));
+    if (forward_) engine_.beginBlock(kind);
   }
-  void beginAlternative() override { call(CallKind::BeginAlternative); }
-  void endAlternative() override { call(CallKind::EndAlternative); }
-  void endBlock() override { call(CallKind::EndBlock); }
+  void beginAlternative() override {
+    call(CallKind::BeginAlternative);
+    if (forward_) engine_.beginAlternative();
+  }
+  void endAlternative() override {
+    call(CallKind::EndAlternative);
+    if (forward_) engine_.endAlternative();
+  }
+  void endBlock() override {
+    call(CallKind::EndBlock);
+    if (forward_) engine_.endBlock();
+  }
   void endRule(RuleEnd end, float specificity) override {
-    if (end != RuleEnd::Complete) usable_ = false;
+    if (end != RuleEnd::Complete) taint();
     if (Writer* w = call(CallKind::EndRule)) {
       w->byte(static_cast<unsigned char>(end));
       w->number(specificity);
     }
+    if (forward_) engine_.endRule(end, specificity);
   }
-  void diagnostic(const std::string&) override { usable_ = false; }
-  void trace(const std::string&) override { usable_ = false; }
+  void diagnostic(const std::string& text) override {
+    taint();
+    if (forward_) engine_.diagnostic(text);
+  }
+  void trace(const std::string& text) override {
+    taint();
+    if (forward_) engine_.trace(text);
+  }
 
  private:
+  void taint() { tainted_ = true; }
+
+  // A rule's calls are written into one buffer, then copied out at their
+  // size: no string grows call by call.
+  void finishRule() {
+    if (!inRule_) return;
+    rules_.emplace_back(current_);
+    current_.clear();
+    inRule_ = false;
+  }
+
   // The writer for a call within the current rule; null outside any rule.
   Writer* call(CallKind kind) {
-    if (rules_.empty()) {
-      usable_ = false;
+    if (!inRule_) {
+      taint();
       return nullptr;
     }
-    writer_.emplace(rules_.back());
+    writer_.emplace(current_);
     writer_->kind(kind);
     return &*writer_;
   }
 
   RuleFileBuilder& engine_;
+  const bool forward_;
   std::vector<std::string> rules_;
+  std::string current_;
+  bool inRule_ = false;
   std::optional<Writer> writer_;
-  bool usable_ = true;
+  bool tainted_ = false;
 };
 
 // Hands a builder the calls taken down for a rule text. The records are
@@ -296,57 +350,81 @@ std::vector<std::size_t> RuleTextCache::rulePieces(std::string_view text) {
   return starts;
 }
 
-bool RuleTextCache::read(const std::string& text, RuleFileBuilder& builder,
-                         const std::string& setting) {
+void RuleTextCache::read(const std::string& text, RuleFileBuilder& builder,
+                         const std::string& setting, const std::string& name) {
   if (setting != setting_) {
     entries_.clear();
     setting_ = setting;
   }
   const std::vector<std::size_t> starts = rulePieces(text);
-  if (starts.empty()) return false;
+  if (starts.empty()) return readRuleText(text, builder, name);
   ++loads_;
 
-  // Every piece is looked up, and the new ones are read together, before
-  // anything is handed on: a text that cannot be read in pieces is then read
-  // whole with nothing done twice.
+  std::vector<std::string> texts(starts.size());
   std::vector<Entry*> pieces(starts.size(), nullptr);
-  std::vector<std::pair<std::size_t, std::string>> missing;
-  std::string missingText;
+  std::size_t missing = 0;
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-    std::string piece = text.substr(starts[i], end - starts[i]);
-    auto found = entries_.find(piece);
-    if (found != entries_.end()) {
+    texts[i].assign(text, starts[i], end - starts[i]);
+    auto found = entries_.find(texts[i]);
+    if (found == entries_.end())
+      ++missing;
+    else
       pieces[i] = &found->second;
-      continue;
-    }
-    missingText += piece;
-    // A last piece without a line end must not run into the next one.
-    if (!isLineEnd(missingText.back())) missingText += '\n';
-    missing.emplace_back(i, std::move(piece));
-  }
-  if (!missing.empty()) {
-    Recorder recorder(builder);
-    readRuleText(missingText, recorder);
-    if (!recorder.usable() || recorder.rules().size() != missing.size()) return false;
-    for (std::size_t k = 0; k < missing.size(); ++k) {
-      Entry& entry = entries_[std::move(missing[k].second)];
-      entry.calls = std::move(recorder.rules()[k]);
-      entry.calls.shrink_to_fit();
-      pieces[missing[k].first] = &entry;
-    }
   }
 
-  Replayer replayer;
-  for (Entry* entry : pieces) {
-    entry->lastLoad = loads_;
-    replayer.replay(entry->calls, builder);
+  if (missing * 2 > starts.size()) {
+    // Mostly new text: read whole, as without the cache, taking down each
+    // rule on the way for the loads to come.
+    Recorder recorder(builder, true);
+    readRuleText(text, recorder, name);
+    if (recorder.clean() && recorder.rules().size() == starts.size()) {
+      for (std::size_t i = 0; i < starts.size(); ++i) {
+        Entry& entry = entries_[std::move(texts[i])];
+        entry.calls = std::move(recorder.rules()[i]);
+        entry.lastLoad = loads_;
+      }
+    }
+  } else if (!replayWithNewPieces(texts, pieces, builder)) {
+    readRuleText(text, builder, name);
   }
+
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (it->second.lastLoad + kKeptLoads < loads_)
       it = entries_.erase(it);
     else
       ++it;
+  }
+}
+
+bool RuleTextCache::replayWithNewPieces(std::vector<std::string>& texts,
+                                        std::vector<Entry*>& pieces, RuleFileBuilder& builder) {
+  // The new pieces are read together, and only when all of them can be
+  // taken down is anything handed on: otherwise the text is read whole with
+  // nothing done twice.
+  std::vector<std::size_t> missing;
+  std::string missingText;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (pieces[i]) continue;
+    missingText += texts[i];
+    // A last piece without a line end must not run into the next one.
+    if (!isLineEnd(missingText.back())) missingText += '\n';
+    missing.push_back(i);
+  }
+  if (!missing.empty()) {
+    Recorder recorder(builder, false);
+    readRuleText(missingText, recorder);
+    if (!recorder.clean() || recorder.rules().size() != missing.size()) return false;
+    for (std::size_t k = 0; k < missing.size(); ++k) {
+      Entry& entry = entries_[std::move(texts[missing[k]])];
+      entry.calls = std::move(recorder.rules()[k]);
+      pieces[missing[k]] = &entry;
+    }
+  }
+  Replayer replayer;
+  for (Entry* entry : pieces) {
+    entry->lastLoad = loads_;
+    replayer.replay(entry->calls, builder);
   }
   return true;
 }

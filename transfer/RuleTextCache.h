@@ -14,15 +14,16 @@
 
 class RuleTextCache {
  public:
-  // Hands `builder` the calls the reader would make for `text`, reading only
-  // the rule texts not seen in recent loads. `setting` names everything the
-  // reader's output depends on besides the text (the case policy); a new
-  // setting empties the cache. False, with nothing handed to `builder`, when
-  // the text cannot be read rule by rule and gives the same result: a
-  // directive, a rule without ID, a diagnostic, a block comment, a single
-  // quote outside a word, anything before the first rule but comments. The
-  // caller then reads the whole text.
-  bool read(const std::string& text, RuleFileBuilder& builder, const std::string& setting);
+  // Reads `text` (named `name` in messages) into `builder`, as
+  // readRuleText does, but hands on the calls taken down for rule texts
+  // seen in recent loads instead of reading them again. `setting` names
+  // everything the reader's output depends on besides the text (the case
+  // policy); a new setting empties the cache. A text that cannot be cut
+  // safely into rule texts (a block comment, a single quote outside a word,
+  // anything but comments before the first rule), or whose new rule texts
+  // read with a directive, a rule without ID or a diagnostic, is read whole.
+  void read(const std::string& text, RuleFileBuilder& builder, const std::string& setting,
+            const std::string& name);
 
   std::size_t size() const { return entries_.size(); }
   void clear() { entries_.clear(); }
@@ -43,6 +44,11 @@ class RuleTextCache {
   };
   class Recorder;
   class Replayer;
+
+  // Hands on the cached calls of every piece, reading the pieces not cached
+  // first; false, with nothing handed on, when those cannot be taken down.
+  bool replayWithNewPieces(std::vector<std::string>& texts, std::vector<Entry*>& pieces,
+                           RuleFileBuilder& builder);
 
   std::unordered_map<std::string, Entry> entries_;
   std::string setting_;

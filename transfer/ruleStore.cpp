@@ -298,8 +298,10 @@ int TransferEngine::loadRuleFile(const std::string& file) {
     // trace on, every text goes through the reader so that it is traced.
     const std::string setting =
         std::to_string(normalizecase) + (utf8 && utools ? " utf8" : "");
-    if (debug || enginedebug || !ruletextcache.read(text, builder, setting))
+    if (debug || enginedebug)
       readRuleText(text, builder, file);
+    else
+      ruletextcache.read(text, builder, setting, file);
   }
   if (usefirstset) {
     if (debug) std::cout << "Computing non-terminals and first set" << std::endl;

@@ -134,6 +134,24 @@ TEST(RuleTextCache, TextsItCannotStandForAreReadWhole) {
   }
   EXPECT_EQ(cached.rules.size(), 6u);  // the rule without ID came twice
 
+  // Two rules on one line and, further on, a text that gives no rule: as
+  // many rules as texts, but not one each. A later file with the first of
+  // those texts must still give both its rules.
+  const std::string twoOnALine =
+      "{N,1}\nN::N |: [\"a\"] -> [\"b\"] () {N,2} N::N |: [\"c\"] -> [\"d\"] ()\n";
+  const std::string last = "{N,4}\nN::N |: [\"g\"] -> [\"h\"] ()\n";
+  TransferEngine unevenCached;
+  TransferEngine unevenFresh;
+  for (const std::string& text : {twoOnALine + "{N,3}\n" + last, twoOnALine + last}) {
+    StreamCapture err(std::cerr);
+    unevenCached.clearall();
+    unevenFresh.clearall();
+    unevenCached.loadRuleFile(dir.write("uneven.trf", text));
+    AddFresh(unevenFresh, text);
+    EXPECT_EQ(Snapshot(unevenCached), Snapshot(unevenFresh));
+  }
+  EXPECT_EQ(unevenCached.rules.size(), 3u);
+
   const std::string bad =
       dir.write("bad.trf", std::string(kLexicon) + "\n{N,7}\nN::N |: [\"x\"] [\"y\"]\n(\n)\n");
   TransferEngine e;
