@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <exception>
 #include <istream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,23 +141,18 @@ void readText(const std::string& text, RuleFileBuilder& builder, const std::stri
 }  // namespace
 
 std::string readStreamText(std::istream& in) {
+  // Read in large blocks to the end. The size a stream tells is not trusted:
+  // a directory opened as a file tells a huge one and gives nothing.
+  constexpr std::size_t kBlock = 1 << 16;
   std::string text;
-  // A file is read in one piece; a stream that cannot tell its size, a
-  // character at a time.
-  const std::streampos start = in.tellg();
-  if (start != std::streampos(-1) && in.seekg(0, std::ios::end)) {
-    const std::streamoff size = in.tellg() - start;
-    in.seekg(start);
-    if (size > 0) {
-      text.resize(static_cast<std::size_t>(size));
-      in.read(&text[0], size);
-      text.resize(static_cast<std::size_t>(in.gcount()));
-    }
-  } else {
-    in.clear();
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  for (;;) {
+    const std::size_t kept = text.size();
+    text.resize(kept + kBlock);
+    in.read(&text[kept], static_cast<std::streamsize>(kBlock));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    text.resize(kept + got);
+    if (got < kBlock) return text;
   }
-  return text;
 }
 
 void readRuleFile(std::istream& in, RuleFileBuilder& builder, const std::string& name) {

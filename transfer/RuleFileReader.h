@@ -16,6 +16,5 @@ void readRuleFile(std::istream& in, RuleFileBuilder& builder, const std::string&
 void readRuleText(const std::string& text, RuleFileBuilder& builder);
 void readRuleText(const std::string& text, RuleFileBuilder& builder, const std::string& name);
 
-// The whole text of a stream, read in one piece where the stream can tell
-// its size.
+// The whole text of a stream, read to its end.
 std::string readStreamText(std::istream& in);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "transfer/RuleFileReader.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -81,33 +82,17 @@ bool readHeader(std::string_view header, std::string& category, std::string& hea
   return true;
 }
 
-// The whole of a file in memory; false when it cannot be opened.
-bool readWhole(const std::string& file, std::string& text) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (!ec) text.reserve(static_cast<std::size_t>(size));
-  constexpr std::size_t kBlock = 1 << 16;
-  for (;;) {
-    const std::size_t kept = text.size();
-    text.resize(kept + kBlock);
-    in.read(&text[kept], static_cast<std::streamsize>(kBlock));
-    const std::size_t got = static_cast<std::size_t>(in.gcount());
-    text.resize(kept + got);
-    if (got == 0 || !in) break;
-  }
-  return true;
-}
-
 }  // namespace
 
 int TransferEngine::loadLexiconFile(const std::string& file) {
-  std::string text;
-  if (!readWhole(file, text)) {
+  std::ifstream in(file, std::ios::binary);
+  // A directory opens as a file on some systems, and reads as nothing.
+  std::error_code ignored;
+  if (!in || std::filesystem::is_directory(file, ignored)) {
     std::cerr << "Unable to open " << file << "." << std::endl;
     return 0;
   }
+  const std::string text = readStreamText(in);
   const char* const textEnd = text.data() + text.size();
   const char* cursor = text.data();
   // The next line without its line end (LF, or CR LF); false at the end.

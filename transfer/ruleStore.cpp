@@ -7,10 +7,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -285,7 +287,9 @@ std::string TransferEngine::applyCase(const std::string& text) const {
 int TransferEngine::loadRuleFile(const std::string& file) {
   const std::size_t before = rules.size();
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  // A directory opens as a file on some systems, and reads as nothing.
+  std::error_code ignored;
+  if (!in || std::filesystem::is_directory(file, ignored)) {
     std::cerr << "Unable to open " << file << "." << std::endl;
     return 0;
   }
@@ -296,8 +300,7 @@ int TransferEngine::loadRuleFile(const std::string& file) {
     StoreBuilder builder(*this);
     // Rule texts read in recent loads are not read again; with a debugging
     // trace on, every text goes through the reader so that it is traced.
-    const std::string setting =
-        std::to_string(normalizecase) + (utf8 && utools ? " utf8" : "");
+    const std::string setting = std::to_string(normalizecase) + (utf8 && utools ? " utf8" : "");
     if (debug || enginedebug)
       readRuleText(text, builder, file);
     else

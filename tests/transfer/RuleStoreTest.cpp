@@ -477,6 +477,13 @@ TEST(RuleStore, RefusedInputLeavesTheStoreUnchanged) {
   EXPECT_EQ(e.loadRuleFile(dir.file("none.trf")), 0);
   EXPECT_NE(err.text().find("Unable to open " + dir.file("none.trf") + ".\n"), std::string::npos);
   EXPECT_NE(err.text().find("**ERROR** ENTRY A,2 WAS MALFORMED\n"), std::string::npos);
+  // A directory is no rule file, whichever way it is loaded.
+  EXPECT_EQ(e.loadRuleFile(dir.path()), 0);
+  EXPECT_EQ(e.loadLexiconFile(dir.path()), 0);
+  const std::string unable = "Unable to open " + dir.path() + ".\n";
+  const std::string text = err.text();
+  EXPECT_NE(text.find(unable + unable), std::string::npos) << text;
+  EXPECT_EQ(e.getAllRules(), before);
 }
 
 TEST(RuleStore, ClearallEmptiesTheStoreButKeepsTopNodesAndContextScores) {
