@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -354,39 +355,50 @@ void RuleTextCache::read(const std::string& text, RuleFileBuilder& builder,
                          const std::string& setting, const std::string& name) {
   if (setting != setting_) {
     entries_.clear();
+    seen_.clear();
     setting_ = setting;
   }
   const std::vector<std::size_t> starts = rulePieces(text);
   if (starts.empty()) return readRuleText(text, builder, name);
   ++loads_;
 
-  std::vector<std::string> texts(starts.size());
-  std::vector<Entry*> pieces(starts.size(), nullptr);
+  const std::string_view whole(text);
+  std::vector<Piece> pieces(starts.size());
   std::size_t missing = 0;
+  std::size_t seenBefore = 0;
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-    texts[i].assign(text, starts[i], end - starts[i]);
-    auto found = entries_.find(texts[i]);
-    if (found == entries_.end())
+    Piece& piece = pieces[i];
+    piece.text = whole.substr(starts[i], end - starts[i]);
+    piece.hash = std::hash<std::string_view>()(piece.text);
+    auto found = entries_.find(piece.hash);
+    piece.entry =
+        found != entries_.end() && found->second.text == piece.text ? &found->second : nullptr;
+    if (piece.entry) {
+      piece.entry->lastLoad = loads_;
+    } else {
       ++missing;
-    else
-      pieces[i] = &found->second;
+      seenBefore += seen_.count(piece.hash);
+    }
   }
 
-  if (missing * 2 > starts.size()) {
-    // Mostly new text: read whole, as without the cache, taking down each
-    // rule on the way for the loads to come.
+  if (missing * 2 <= starts.size()) {
+    // Mostly known text: hand on what was taken down, reading the rest.
+    if (!replayWithNewPieces(pieces, builder)) readRuleText(text, builder, name);
+  } else if (seenBefore * 2 <= missing) {
+    // Mostly new text: read as without the cache, noting its rule texts.
+    readRuleText(text, builder, name);
+    for (const Piece& piece : pieces) seen_[piece.hash] = loads_;
+  } else {
+    // Mostly text read before: read it whole, taking down each rule on the
+    // way for the loads to come.
     Recorder recorder(builder, true);
     readRuleText(text, recorder, name);
-    if (recorder.clean() && recorder.rules().size() == starts.size()) {
-      for (std::size_t i = 0; i < starts.size(); ++i) {
-        Entry& entry = entries_[std::move(texts[i])];
-        entry.calls = std::move(recorder.rules()[i]);
-        entry.lastLoad = loads_;
-      }
+    if (recorder.clean() && recorder.rules().size() == pieces.size()) {
+      entries_.reserve(entries_.size() + pieces.size());
+      for (std::size_t i = 0; i < pieces.size(); ++i)
+        store(pieces[i], std::move(recorder.rules()[i]));
     }
-  } else if (!replayWithNewPieces(texts, pieces, builder)) {
-    readRuleText(text, builder, name);
   }
 
   for (auto it = entries_.begin(); it != entries_.end();) {
@@ -395,18 +407,31 @@ void RuleTextCache::read(const std::string& text, RuleFileBuilder& builder,
     else
       ++it;
   }
+  for (auto it = seen_.begin(); it != seen_.end();) {
+    if (it->second + kKeptLoads < loads_ || entries_.count(it->first))
+      it = seen_.erase(it);
+    else
+      ++it;
+  }
 }
 
-bool RuleTextCache::replayWithNewPieces(std::vector<std::string>& texts,
-                                        std::vector<Entry*>& pieces, RuleFileBuilder& builder) {
+RuleTextCache::Entry& RuleTextCache::store(const Piece& piece, std::string calls) {
+  Entry& entry = entries_[piece.hash];
+  if (entry.text != piece.text) entry.text.assign(piece.text.data(), piece.text.size());
+  entry.calls = std::move(calls);
+  entry.lastLoad = loads_;
+  return entry;
+}
+
+bool RuleTextCache::replayWithNewPieces(std::vector<Piece>& pieces, RuleFileBuilder& builder) {
   // The new pieces are read together, and only when all of them can be
   // taken down is anything handed on: otherwise the text is read whole with
   // nothing done twice.
   std::vector<std::size_t> missing;
   std::string missingText;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (pieces[i]) continue;
-    missingText += texts[i];
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].entry) continue;
+    missingText += pieces[i].text;
     // A last piece without a line end must not run into the next one.
     if (!isLineEnd(missingText.back())) missingText += '\n';
     missing.push_back(i);
@@ -415,16 +440,18 @@ bool RuleTextCache::replayWithNewPieces(std::vector<std::string>& texts,
     Recorder recorder(builder, false);
     readRuleText(missingText, recorder);
     if (!recorder.clean() || recorder.rules().size() != missing.size()) return false;
+    // Two pieces of the same hash would share one entry: the second would
+    // overwrite the first. Only the same text may share.
     for (std::size_t k = 0; k < missing.size(); ++k) {
-      Entry& entry = entries_[std::move(texts[missing[k]])];
-      entry.calls = std::move(recorder.rules()[k]);
-      pieces[missing[k]] = &entry;
+      const Piece& piece = pieces[missing[k]];
+      auto found = entries_.find(piece.hash);
+      if (found != entries_.end() && found->second.lastLoad == loads_ &&
+          found->second.text != piece.text)
+        return false;
+      pieces[missing[k]].entry = &store(piece, std::move(recorder.rules()[k]));
     }
   }
   Replayer replayer;
-  for (Entry* entry : pieces) {
-    entry->lastLoad = loads_;
-    replayer.replay(entry->calls, builder);
-  }
+  for (const Piece& piece : pieces) replayer.replay(piece.entry->calls, builder);
   return true;
 }

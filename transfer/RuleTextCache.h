@@ -25,8 +25,8 @@ class RuleTextCache {
   void read(const std::string& text, RuleFileBuilder& builder, const std::string& setting,
             const std::string& name);
 
+  // How many rule texts are cached.
   std::size_t size() const { return entries_.size(); }
-  void clear() { entries_.clear(); }
 
   // Where the text may be cut into pieces that read alone as they read in
   // the whole text: the starts of lines beginning with '{' outside words and
@@ -39,18 +39,30 @@ class RuleTextCache {
   // length first. Far smaller and quicker to walk than the records
   // themselves.
   struct Entry {
+    std::string text;
     std::string calls;
     unsigned long lastLoad = 0;
+  };
+  struct Piece {
+    std::string_view text;
+    std::size_t hash;
+    Entry* entry;  // null when not cached
   };
   class Recorder;
   class Replayer;
 
   // Hands on the cached calls of every piece, reading the pieces not cached
   // first; false, with nothing handed on, when those cannot be taken down.
-  bool replayWithNewPieces(std::vector<std::string>& texts, std::vector<Entry*>& pieces,
-                           RuleFileBuilder& builder);
+  bool replayWithNewPieces(std::vector<Piece>& pieces, RuleFileBuilder& builder);
+  Entry& store(const Piece& piece, std::string calls);
 
-  std::unordered_map<std::string, Entry> entries_;
+  // Rule texts by the hash of their text; a text whose hash is taken by
+  // another is not cached.
+  std::unordered_map<std::size_t, Entry> entries_;
+  // Hashes of the texts of recent loads that were read but not taken down:
+  // a text is taken down only when it comes again, so that a file loaded
+  // once costs no more than reading it.
+  std::unordered_map<std::size_t, unsigned long> seen_;
   std::string setting_;
   unsigned long loads_ = 0;
 };

@@ -5,6 +5,7 @@
 // from the lexicon file index.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -72,7 +73,9 @@ void BM_LoadgraSharedLexicon(benchmark::State& state) {
 BENCHMARK(BM_LoadgraSharedLexicon)->Unit(benchmark::kMillisecond);
 
 // "reloadgra" of the shared lexicon over the same file already loaded: every
-// rule is replaced by itself.
+// rule is replaced by itself. The argument is the number of reloads before
+// the one timed: the first reload takes down the rules of a text read
+// before, later ones hand them on without reading the text again.
 void BM_ReloadgraSharedLexiconOverItself(benchmark::State& state) {
   const std::string file = SharedLexicon();
   if (!Readable(file)) {
@@ -86,6 +89,7 @@ void BM_ReloadgraSharedLexiconOverItself(benchmark::State& state) {
     {
       QuietOutput quiet;
       e->processCommand("loadgra " + file);
+      for (std::int64_t i = 0; i < state.range(0); ++i) e->processCommand("reloadgra " + file);
     }
     state.ResumeTiming();
     {
@@ -99,7 +103,11 @@ void BM_ReloadgraSharedLexiconOverItself(benchmark::State& state) {
   }
   state.counters["rules"] = static_cast<double>(rules);
 }
-BENCHMARK(BM_ReloadgraSharedLexiconOverItself)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadgraSharedLexiconOverItself)
+    ->ArgName("earlier_reloads")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // "loadlex" of the shared lexicon: the line-based index, without parsing.
 void BM_LoadlexSharedLexicon(benchmark::State& state) {

@@ -78,7 +78,7 @@ TEST(RuleTextCache, ReloadsLeaveTheStoreThatReadingAfreshLeaves) {
   AddFresh(fresh, grammar);
   AddFresh(fresh, kLexicon);
   EXPECT_EQ(Snapshot(cached), Snapshot(fresh));
-  EXPECT_GT(cached.ruletextcache.size(), 4u);
+  EXPECT_EQ(cached.ruletextcache.size(), 0u);  // texts read once are not taken down
 
   // Overwriting reloads of the same and of a changed text, then a load from
   // nothing as a refinement run does after changing grammar and lexicon.
@@ -90,6 +90,7 @@ TEST(RuleTextCache, ReloadsLeaveTheStoreThatReadingAfreshLeaves) {
     AddFresh(fresh, text);
     EXPECT_EQ(Snapshot(cached), Snapshot(fresh)) << file;
   }
+  EXPECT_GT(cached.ruletextcache.size(), 4u);
   cached.clearall();
   fresh.clearall();
   cached.overwritedups = fresh.overwritedups = false;
@@ -142,7 +143,8 @@ TEST(RuleTextCache, TextsItCannotStandForAreReadWhole) {
   const std::string last = "{N,4}\nN::N |: [\"g\"] -> [\"h\"] ()\n";
   TransferEngine unevenCached;
   TransferEngine unevenFresh;
-  for (const std::string& text : {twoOnALine + "{N,3}\n" + last, twoOnALine + last}) {
+  const std::string withGap = twoOnALine + "{N,3}\n" + last;
+  for (const std::string& text : {withGap, withGap, twoOnALine + last}) {
     StreamCapture err(std::cerr);
     unevenCached.clearall();
     unevenFresh.clearall();
