@@ -5,7 +5,6 @@
 // from the lexicon file index.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -47,28 +46,43 @@ BENCHMARK(BM_LoadTestGrammar)->Unit(benchmark::kMicrosecond);
 
 bool Readable(const std::string& file) { return std::ifstream(file).good(); }
 
-// "loadgra" of the shared lexicon into an empty engine.
-void BM_LoadgraSharedLexicon(benchmark::State& state) {
+// Times one engine command on the shared lexicon in a fresh engine, after
+// `setup` commands that are not timed; making and destroying the engine are
+// not timed either. `counter` is set to what `count` reads off the engine.
+template <typename Count>
+void TimeCommand(benchmark::State& state, const std::vector<std::string>& setup,
+                 const std::string& command, const char* counter, Count count) {
   const std::string file = SharedLexicon();
   if (!Readable(file)) {
     state.SkipWithError("en-es-lexicon.trf not found");
     return;
   }
-  std::size_t rules = 0;
+  double value = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto e = std::make_unique<TransferEngine>();
+    {
+      QuietOutput quiet;
+      for (const std::string& c : setup) e->processCommand(c + " " + file);
+    }
     state.ResumeTiming();
     {
       QuietOutput quiet;
-      e->processCommand("loadgra " + file);
+      e->processCommand(command + " " + file);
     }
-    rules = e->rules.size();
+    value = static_cast<double>(count(*e));
     state.PauseTiming();
     e.reset();
     state.ResumeTiming();
   }
-  state.counters["rules"] = static_cast<double>(rules);
+  state.counters[counter] = value;
+}
+
+std::size_t Rules(const TransferEngine& e) { return e.rules.size(); }
+
+// "loadgra" of the shared lexicon into an empty engine.
+void BM_LoadgraSharedLexicon(benchmark::State& state) {
+  TimeCommand(state, {}, "loadgra", "rules", Rules);
 }
 BENCHMARK(BM_LoadgraSharedLexicon)->Unit(benchmark::kMillisecond);
 
@@ -77,31 +91,9 @@ BENCHMARK(BM_LoadgraSharedLexicon)->Unit(benchmark::kMillisecond);
 // the one timed: the first reload takes down the rules of a text read
 // before, later ones hand them on without reading the text again.
 void BM_ReloadgraSharedLexiconOverItself(benchmark::State& state) {
-  const std::string file = SharedLexicon();
-  if (!Readable(file)) {
-    state.SkipWithError("en-es-lexicon.trf not found");
-    return;
-  }
-  std::size_t rules = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto e = std::make_unique<TransferEngine>();
-    {
-      QuietOutput quiet;
-      e->processCommand("loadgra " + file);
-      for (std::int64_t i = 0; i < state.range(0); ++i) e->processCommand("reloadgra " + file);
-    }
-    state.ResumeTiming();
-    {
-      QuietOutput quiet;
-      e->processCommand("reloadgra " + file);
-    }
-    rules = e->rules.size();
-    state.PauseTiming();
-    e.reset();
-    state.ResumeTiming();
-  }
-  state.counters["rules"] = static_cast<double>(rules);
+  std::vector<std::string> setup = {"loadgra"};
+  setup.resize(1 + static_cast<std::size_t>(state.range(0)), "reloadgra");
+  TimeCommand(state, setup, "reloadgra", "rules", Rules);
 }
 BENCHMARK(BM_ReloadgraSharedLexiconOverItself)
     ->ArgName("earlier_reloads")
@@ -111,26 +103,8 @@ BENCHMARK(BM_ReloadgraSharedLexiconOverItself)
 
 // "loadlex" of the shared lexicon: the line-based index, without parsing.
 void BM_LoadlexSharedLexicon(benchmark::State& state) {
-  const std::string file = SharedLexicon();
-  if (!Readable(file)) {
-    state.SkipWithError("en-es-lexicon.trf not found");
-    return;
-  }
-  std::size_t entries = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto e = std::make_unique<TransferEngine>();
-    state.ResumeTiming();
-    {
-      QuietOutput quiet;
-      e->processCommand("loadlex " + file);
-    }
-    entries = e->poslexicondb.size();
-    state.PauseTiming();
-    e.reset();
-    state.ResumeTiming();
-  }
-  state.counters["categories"] = static_cast<double>(entries);
+  TimeCommand(state, {}, "loadlex", "categories",
+              [](const TransferEngine& e) { return e.poslexicondb.size(); });
 }
 BENCHMARK(BM_LoadlexSharedLexicon)->Unit(benchmark::kMillisecond);
 
