@@ -5,8 +5,8 @@
 #include <iostream>
 #include <utility>
 
-#include "transfer/UnicodeTools.h"
-#include "transfer/transfer.h"
+#include "transfer/engine/TransferEngine.h"
+#include "transfer/unicode/UnicodeTools.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes transfer/UnicodeTables.cpp, the built-in data of UnicodeTools.
+"""Writes transfer/unicode/UnicodeTables.cpp, the built-in data of UnicodeTools.
 
 The tables follow the Unicode 3.1 character database (UnicodeData), restricted
 to the Basic Multilingual Plane, taking every code point the database lists on
@@ -46,7 +46,7 @@ import unicodedata
 
 UCD_DIR = "/usr/share/unicode"
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DEFAULT_OUTPUT = os.path.join(REPO, "transfer", "UnicodeTables.cpp")
+DEFAULT_OUTPUT = os.path.join(REPO, "transfer", "unicode", "UnicodeTables.cpp")
 
 # General categories that changed between 3.1 and 3.2, as 3.1 had them.
 CATEGORY_3_1 = {
@@ -184,7 +184,7 @@ def render(tables):
         "// Character data of the Unicode 3.1 database, Basic Multilingual Plane only.",
         "// clang-format off",
         "",
-        '#include "transfer/UnicodeTables.h"',
+        '#include "transfer/unicode/UnicodeTables.h"',
         "",
         "namespace unicode_tables {",
         "",

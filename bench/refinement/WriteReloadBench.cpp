@@ -15,7 +15,7 @@
 #include "refinement/RefinementLoop.h"
 #include "refinement/Refiner.h"
 #include "refinement/RuleFileNames.h"
-#include "transfer/transfer.h"
+#include "transfer/engine/TransferEngine.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "transfer/transfer.h"
+#include "transfer/engine/TransferEngine.h"
 
 namespace {
 

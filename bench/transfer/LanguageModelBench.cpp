@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/transfer/ArpaToModel.h"
-#include "transfer/transfer.h"
+#include "transfer/engine/TransferEngine.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ void BM_LoadModelIndex(benchmark::State& state) {
     Silence quiet;
     TransferEngine e;
     e.loadLM(Model().index, Model().model);
-    benchmark::DoNotOptimize(e.lmpos.size());
+    benchmark::DoNotOptimize(e.lm.lmpos.size());
   }
 }
 BENCHMARK(BM_LoadModelIndex)->Unit(benchmark::kMillisecond);
@@ -116,7 +116,7 @@ void BM_StringProbCold(benchmark::State& state) {
     }
     state.ResumeTiming();
     for (const std::string& l : lines) benchmark::DoNotOptimize(e->stringProb(l));
-    cached = static_cast<double>(e->lmprob.size());
+    cached = static_cast<double>(e->lm.lmprob.size());
     state.PauseTiming();
     e.reset();
     state.ResumeTiming();

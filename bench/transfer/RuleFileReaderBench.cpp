@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench/support/SharedData.h"
-#include "transfer/RuleFileBuilder.h"
-#include "transfer/RuleFileReader.h"
+#include "transfer/rulefile/RuleFileBuilder.h"
+#include "transfer/rulefile/RuleFileReader.h"
 
 namespace {
 

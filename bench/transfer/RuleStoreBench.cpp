@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/support/SharedData.h"
-#include "transfer/transfer.h"
+#include "transfer/engine/TransferEngine.h"
 
 namespace {
 

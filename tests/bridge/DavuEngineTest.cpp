@@ -10,7 +10,7 @@
 #include "bridge/DavuEngine.h"
 #include "tests/bridge/ScriptedDavu.h"
 #include "tests/support/RunProgram.h"
-#include "transfer/transfer.h"
+#include "transfer/engine/TransferEngine.h"
 
 namespace {
 

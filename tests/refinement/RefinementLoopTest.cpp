@@ -18,7 +18,7 @@
 #include "refinement/RuleFileNames.h"
 #include "tests/bridge/ScriptedDavu.h"
 #include "tests/support/RunProgram.h"
-#include "transfer/transfer.h"
+#include "transfer/engine/TransferEngine.h"
 
 namespace {
 

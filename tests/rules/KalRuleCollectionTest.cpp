@@ -11,8 +11,8 @@
 #include "rules/KalRuleCollection.h"
 #include "tests/rules/RuleTestUtil.h"
 #include "tests/support/RunProgram.h"
-#include "tests/transfer/RecordingBuilder.h"
-#include "transfer/RuleFileReader.h"
+#include "tests/transfer/rulefile/RecordingBuilder.h"
+#include "transfer/rulefile/RuleFileReader.h"
 
 using ruletest::Read;
 using ruletest::RulePtr;

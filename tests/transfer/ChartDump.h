@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kernel/fStruc.h"
-#include "transfer/transfer.h"
+#include "transfer/engine/TransferEngine.h"
 
 // The chart as short lines, one per constituent then one per arc. Groups are
 // named by the ID of their first rule, so that expectations do not depend on

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/transfer.h"
+#include "transfer/engine/TransferEngine.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "transfer/RuleFileBuilder.h"
-#include "transfer/RuleFileReader.h"
+#include "transfer/rulefile/RuleFileBuilder.h"
+#include "transfer/rulefile/RuleFileReader.h"
 
 namespace {
 

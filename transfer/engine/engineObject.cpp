@@ -1,0 +1,52 @@
+// transfer/engine/engineObject.cpp
+// Construction, clearing and destruction of the engine.
+#include <cstdlib>
+#include <ctime>
+
+#include "transfer/engine/TransferEngine.h"
+
+TransferEngine::TransferEngine() {
+  std::srand(static_cast<unsigned>(std::clock()));
+  // The model's words are compared as the engine upper-cases them.
+  lm.upper = [this](const std::string& text) { return applyCasePolicy(text, 1); };
+  memt.answer = [this](const std::vector<std::string>& words) { return memtReply(words); };
+}
+
+// Both morphology clients close their connections as they go.
+TransferEngine::~TransferEngine() { clearall(); }
+
+void TransferEngine::clear() {
+  constituents.clear();
+  arcs.clear();
+  agenda.clear();
+  treefs.clear();
+  subtreefs.clear();
+  tmpnodefs.clear();
+}
+
+void TransferEngine::clearall() {
+  clear();
+  rules.clear();
+  ++rulestoregeneration;
+  parsegroups.clear();
+  rulefilters.clear();
+  rulelookup.clear();
+  rulewatches.clear();
+  rulefaillist.clear();
+  idsrcword.clear();
+  unknowns.clear();
+  lexiconfiledb.clear();
+  literals.clear();
+  nonterms.clear();
+  chunkset.clear();
+  first.clear();
+  openclass.clear();
+  curfirst.clear();
+  poslexicondb.clear();
+  srclexicon.clear();
+  rulefinder.clear();
+  ruleids.clear();
+  // The texts of rules built from analyses go with the rules: a reloaded
+  // store must get them again when an analysed word comes back.
+  morphtrans.clear();
+}

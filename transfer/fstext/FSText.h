@@ -1,0 +1,16 @@
+// transfer/fstext/FSText.h
+// Reading feature-structure text: one or more parenthesised structures of
+// (feature value) pairs, as rule files, morphology servers and the command
+// language write them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kernel/fStruc.h"
+
+// The structures of `text` in the order written. Malformed text is reported
+// on the error stream; the structures read completely before the fault (and
+// those after a fault the reader recovered from) are returned. With `debug`
+// the reader traces its steps on standard output.
+std::vector<UKernel::FStruc> readFSText(const std::string& text, bool debug = false);

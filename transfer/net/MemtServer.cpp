@@ -1,0 +1,182 @@
+// transfer/net/MemtServer.cpp
+#include "transfer/net/MemtServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "transfer/net/NetLines.h"
+
+namespace {
+
+void reportSystemError(const char* step) {
+  std::cerr << step << ": " << std::strerror(errno) << std::endl;
+}
+
+// Collects every child that has ended, without waiting for running ones.
+extern "C" void reapChildren(int) {
+  const int saved = errno;
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  errno = saved;
+}
+
+[[noreturn]] void endProcess(int status) {
+  std::cout.flush();
+  std::cerr.flush();
+  // The process shares its parent's open files: only our own streams are
+  // flushed, nothing of the parent's is written twice.
+  _exit(status);
+}
+
+}  // namespace
+
+int MemtServer::openListener(int serverport) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    reportSystemError("socket");
+    return -1;
+  }
+  const int yes = 1;
+  if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0) {
+    reportSystemError("setsockopt");
+    close(fd);
+    return -1;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(static_cast<uint16_t>(serverport));
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    reportSystemError("bind");
+    close(fd);
+    return -1;
+  }
+  if (listen(fd, 10) != 0) {
+    reportSystemError("listen");
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void MemtServer::run(int listener) {
+  struct sigaction reaper {};
+  reaper.sa_handler = reapChildren;
+  sigemptyset(&reaper.sa_mask);
+  reaper.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  // A client that goes away must not kill the process writing to it.
+  if (sigaction(SIGCHLD, &reaper, nullptr) != 0 || sigaction(SIGPIPE, &ignore, nullptr) != 0) {
+    reportSystemError("sigaction");
+    std::cout.flush();
+    std::exit(1);
+  }
+  for (;;) {
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    const int connection = accept(listener, reinterpret_cast<sockaddr*>(&peer), &size);
+    if (connection < 0) {
+      if (errno == EINTR) continue;
+      reportSystemError("accept");
+      // Out of descriptors or memory: give the system a moment instead of
+      // spinning on the same failure.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) usleep(100000);
+      continue;
+    }
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    std::cout << "server: got connection from " << text << "\n";
+    // Whatever is buffered now is the parent's; the child must not write it
+    // again.
+    std::cout.flush();
+    std::cerr.flush();
+    const pid_t child = fork();
+    if (child < 0) {
+      reportSystemError("fork");
+      close(connection);
+      continue;
+    }
+    if (child == 0) {
+      close(listener);
+      signal(SIGCHLD, SIG_DFL);
+      const int status = serve(connection);
+      close(connection);
+      endProcess(status);
+    }
+    close(connection);
+  }
+}
+
+int MemtServer::serve(int connection) {
+  std::cout << "In child\n" << std::flush;
+  std::string error;
+  if (!NetLines::sendAll(connection, "Ready!\n", error)) std::cerr << error << std::endl;
+  NetLines::setReceiveTimeout(connection, timeoutms);
+  std::string pending;
+  for (;;) {
+    std::string line;
+    const NetLines::ReadEnd end =
+        NetLines::readLine(connection, 2048, requestlimit, pending, line, error);
+    if (end == NetLines::ReadEnd::TooLong || end == NetLines::ReadEnd::TimedOut ||
+        end == NetLines::ReadEnd::Failed) {
+      std::cerr << "Client " << NetLines::describe(end, requestlimit, timeoutms, error)
+                << "; closing the connection" << std::endl;
+      return 1;
+    }
+    // A connection closed without "*EOF*" ends as if it had been sent,
+    // after its last unfinished line.
+    const bool closed = end == NetLines::ReadEnd::Closed;
+    if (closed && line.empty()) line = "*EOF*";
+    if (line.compare(0, 5, "*EOF*") == 0) {
+      std::cerr << "Finished.  Exiting" << std::endl;
+      return 0;
+    }
+    if (line.compare(0, 5, "DAVU ") == 0) {
+      const std::string reply = answer ? answer(requestWords(line, 5)) : "(\n)\n";
+      if (!NetLines::sendAll(connection, reply, error)) std::cerr << error << std::endl;
+    }
+    if (closed) {
+      std::cerr << "Finished.  Exiting" << std::endl;
+      return 0;
+    }
+  }
+}
+
+std::vector<std::string> requestWords(const std::string& line, std::size_t from) {
+  std::vector<std::string> words;
+  bool inside = false;
+  std::string word;
+  for (std::size_t i = from; i < line.size(); ++i) {
+    const char c = line[i];
+    if (!inside) {
+      if (c == '"') {
+        inside = true;
+        word.clear();
+      }
+    } else if (c == '\\') {
+      if (++i < line.size()) word += line[i];
+    } else if (c == '"') {
+      words.push_back(word);
+      inside = false;
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
