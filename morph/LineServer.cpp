@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -151,7 +153,7 @@ bool LineServer::next(std::uint64_t& connection, std::string& line) {
     if (options_.idleSeconds > 0 && !connections_.empty()) {
       std::int64_t soonest = INT64_MAX;
       for (auto& entry : connections_)
-        soonest = std::min(soonest, entry.second.lastActive + options_.idleSeconds * 1000LL);
+        soonest = std::min<std::int64_t>(soonest, entry.second.lastActive + options_.idleSeconds * 1000LL);
       timeout = static_cast<int>(std::max<std::int64_t>(0, soonest - now) + 1);
     }
     pollOnce(timeout);

@@ -28,6 +28,10 @@ std::vector<Unit> parseUnits(const std::string& output);
 // as markup, and NULs turned into blanks.
 std::string escapeText(const std::string& text);
 
+// Whether `text` is well-formed UTF-8 (the processor stops on anything
+// else).
+bool isUtf8(const std::string& text);
+
 // `text` with backslash escapes resolved.
 std::string unescapeText(const std::string& text);
 

@@ -12,6 +12,7 @@
 #include "morph/LineServer.h"
 #include "morph/LtProcessor.h"
 #include "morph/Replies.h"
+#include "morph/StreamFormat.h"
 #include "morph/TagTable.h"
 
 namespace {
@@ -140,6 +141,11 @@ int main(int argc, char** argv) {
     std::string line;
     while (server.next(connection, line)) {
       if (options.debug) std::cerr << "morph-server: request " << line << std::endl;
+      if (!morph::isUtf8(line)) {
+        if (options.debug) std::cerr << "morph-server: a request that is not UTF-8" << std::endl;
+        server.send(connection, "()\n");
+        continue;
+      }
       input = analyse ? replies.analysisInput(line) : replies.generationInput(line);
       if (input.empty() && !analyse) {
         server.send(connection, "()\n");
