@@ -29,6 +29,9 @@ namespace morph {
 
 class Replies {
  public:
+  // Longer words are taken as unknown without asking the processor.
+  static constexpr std::size_t kLongestWord = 256;
+
   Replies(const TagTable& table, bool alwaysSpans, bool debug)
       : table_(table), alwaysSpans_(alwaysSpans), debug_(debug) {}
 
