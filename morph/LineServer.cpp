@@ -262,6 +262,8 @@ void LineServer::readFrom(std::uint64_t id, Connection& c) {
         c.scanned = c.in.size();
       }
       if (c.in.size() > 2 * options_.maxLine) return;  // enough backlog for now
+      // A short read emptied the socket: spare the call that would say so.
+      if (static_cast<std::size_t>(n) < sizeof buf) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -155,9 +155,9 @@ std::string Replies::analysisReply(const std::string& line, const std::string& o
   return reply.empty() ? "()" : reply;
 }
 
-std::string Replies::generationInput(const std::string& line) const {
+std::vector<std::string> Replies::generationInputs(const std::string& line) const {
   std::vector<UKernel::FStruc> fss = readFSText(line);
-  if (fss.empty()) return "";
+  if (fss.empty()) return {};
   const UKernel::FStruc& fs = fss.front();
   auto atom = [&fs](const std::string& name, std::string& value) {
     UKernel::Symbol symbol;
@@ -169,25 +169,24 @@ std::string Replies::generationInput(const std::string& line) const {
     return !value.empty();
   };
   std::string lex;
-  if (!atom("lex", lex) || lex.size() > kLongestWord) return "";
+  if (!atom("lex", lex) || lex.size() > kLongestWord) return {};
   Features features;
   for (const std::string& name : table_.featureNames()) {
     std::string value;
     if (atom(name, value)) features.emplace_back(name, value);
   }
   std::vector<std::vector<std::string>> sequences = table_.generate(features);
-  if (sequences.empty()) return "";
+  if (sequences.empty()) return {};
   std::vector<std::string> lemmas{lowerText(lex)};
   if (lemmas[0] != lex) lemmas.push_back(lex);
-  std::string input;
+  std::vector<std::string> inputs;
   for (const std::string& lemma : lemmas)
     for (const auto& tags : sequences) {
-      if (!input.empty()) input += '\n';
-      input += '^' + escapeText(lemma);
-      for (const std::string& tag : tags) input += '<' + escapeText(tag) + '>';
-      input += '$';
+      std::string unit = '^' + escapeText(lemma);
+      for (const std::string& tag : tags) unit += '<' + escapeText(tag) + '>';
+      inputs.push_back(unit + '$');
     }
-  return input;
+  return inputs;
 }
 
 std::string Replies::generationReply(const std::string& output) {
