@@ -101,6 +101,16 @@ bool TagTable::parse(const std::string& text, const std::string& name, std::stri
         error = name + ": ORDER " + order.category + ": " + item + " is neither a tag nor a feature";
         return false;
       }
+  for (const std::string& tag : table.tagOrder_) {
+    Features& lowered = table.lowered_[tag];
+    for (const Feature& f : table.tags_[tag]) {
+      lowered.emplace_back(f.first, asciiLower(f.second));
+      table.carriers_[f.first].push_back(tag);
+    }
+    for (const Feature& common : kCommonValues)
+      if (lowered.size() == 1 && lowered[0] == common && !table.commonTags_.count(common.first))
+        table.commonTags_[common.first] = tag;
+  }
   *this = std::move(table);
   return true;
 }
@@ -135,13 +145,15 @@ std::string TagTable::pick(const std::string& feature,
   if (wanted == values.end()) return "";
   std::string best;
   std::size_t bestSize = 0;
-  for (const std::string& tag : tagOrder_) {
-    const Features& features = tags_.at(tag);
+  auto carriers = carriers_.find(feature);
+  if (carriers == carriers_.end()) return "";
+  for (const std::string& tag : carriers->second) {
+    const Features& features = lowered_.at(tag);
     bool carries = false;
     bool fits = true;
     for (const Feature& f : features) {
       auto v = values.find(f.first);
-      if (v == values.end() || v->second != asciiLower(f.second)) {
+      if (v == values.end() || v->second != f.second) {
         fits = false;
         break;
       }
@@ -208,16 +220,15 @@ std::vector<std::vector<std::string>> TagTable::generate(const Features& structu
       for (std::size_t i = 0; i < n; ++i) {
         std::vector<std::string> v = variants[i];
         bool changed = false;
+        auto commonTag = commonTags_.find(common.first);
+        if (commonTag == commonTags_.end()) continue;
         for (std::string& tag : v) {
           const Features* features = featuresOf(tag);
-          if (!features || features->size() != 1 || (*features)[0].first != common.first) continue;
-          for (const std::string& t : tagOrder_) {
-            const Features& g = tags_.at(t);
-            if (g.size() == 1 && g[0] == common && t != tag) {
-              tag = t;
-              changed = true;
-            }
-          }
+          if (!features || features->size() != 1 || (*features)[0].first != common.first ||
+              tag == commonTag->second)
+            continue;
+          tag = commonTag->second;
+          changed = true;
         }
         if (changed) variants.push_back(v);
       }

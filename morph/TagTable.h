@@ -52,6 +52,11 @@ class TagTable {
 
   std::map<std::string, Features> tags_;
   std::vector<std::string> tagOrder_;  // tags in file order, each once
+  // For generation: tags' features with lower-case values, the tags that
+  // set each feature (file order), and the tag of each common value.
+  std::map<std::string, Features> lowered_;
+  std::map<std::string, std::vector<std::string>> carriers_;
+  std::map<std::string, std::string> commonTags_;
   std::vector<Order> orders_;
   std::set<std::string> featureNames_;
 };
