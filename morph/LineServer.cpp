@@ -10,8 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -154,7 +154,8 @@ bool LineServer::next(std::uint64_t& connection, std::string& line) {
     if (options_.idleSeconds > 0 && !connections_.empty()) {
       std::int64_t soonest = INT64_MAX;
       for (auto& entry : connections_)
-        soonest = std::min<std::int64_t>(soonest, entry.second.lastActive + options_.idleSeconds * 1000LL);
+        soonest = std::min<std::int64_t>(soonest,
+                                         entry.second.lastActive + options_.idleSeconds * 1000LL);
       timeout = static_cast<int>(std::max<std::int64_t>(0, soonest - now) + 1);
     }
     pollOnce(timeout);

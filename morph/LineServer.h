@@ -53,9 +53,9 @@ class LineServer {
  private:
   struct Connection {
     int fd = -1;
-    std::string in;      // received, not yet taken
-    std::size_t scanned = 0;  // bytes of `in` known to hold no line end
-    std::string out;     // answers not yet sent
+    std::string in;               // received, not yet taken
+    std::size_t scanned = 0;      // bytes of `in` known to hold no line end
+    std::string out;              // answers not yet sent
     std::int64_t lastActive = 0;  // milliseconds
     bool peerClosed = false;      // the client sent its last byte
   };

@@ -86,8 +86,10 @@ bool LtProcessor::load(const std::string& path, Mode mode, std::string& error) {
     std::fclose(in);
     in = nullptr;
     fst->setNullFlush(true);
-    if (mode == Mode::Analysis) fst->initAnalysis();
-    else fst->initGeneration();
+    if (mode == Mode::Analysis)
+      fst->initAnalysis();
+    else
+      fst->initGeneration();
     if (!fst->valid()) {
       error = path + ": not a usable transducer";
       return false;
@@ -129,8 +131,10 @@ bool LtProcessor::run(const Next& next, const Answer& answer, std::string& error
     InputFile input;
     input.wrap(in);
     try {
-      if (mode_ == Mode::Analysis) fst_->analysis(input, uout);
-      else fst_->generation(input, uout, gm_unknown);
+      if (mode_ == Mode::Analysis)
+        fst_->analysis(input, uout);
+      else
+        fst_->generation(input, uout, gm_unknown);
     } catch (const std::exception& e) {
       error = e.what();
       ok = false;

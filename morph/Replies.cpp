@@ -86,7 +86,7 @@ std::string Replies::analysisReply(const std::string& line, const std::string& o
     int start;
     int end;
   };
-  std::vector<Placed> sentence;                    // units of the line itself
+  std::vector<Placed> sentence;                  // units of the line itself
   std::vector<std::vector<const Unit*>> single;  // units of word k analysed alone
   // Word positions follow the text as the processor echoes it: blanks and
   // units in turn, with characters it does not analyse among the blanks.

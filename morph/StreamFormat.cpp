@@ -17,9 +17,12 @@ std::vector<Part> parseReading(const std::string& text) {
     char c = text[i];
     if (c == '\\' && i + 1 < text.size()) {
       c = text[++i];
-      if (where == Tag) tag += c;
-      else if (where == Queue) queue += c;
-      else parts.back().lemma += c;
+      if (where == Tag)
+        tag += c;
+      else if (where == Queue)
+        queue += c;
+      else
+        parts.back().lemma += c;
       continue;
     }
     if (where == Tag) {
@@ -85,8 +88,10 @@ std::vector<Unit> parseUnits(const std::string& output) {
         closed = true;
         break;
       }
-      if (d == '/') fields.emplace_back();
-      else fields.back() += d;
+      if (d == '/')
+        fields.emplace_back();
+      else
+        fields.back() += d;
     }
     if (!closed) break;
     Unit unit;

@@ -15,8 +15,8 @@ struct Part {
 };
 
 struct Unit {
-  std::string blank;    // the text between the previous unit and this one
-  std::string surface;  // the word(s) as they stood in the input
+  std::string blank;                        // the text between the previous unit and this one
+  std::string surface;                      // the word(s) as they stood in the input
   std::vector<std::vector<Part>> readings;  // empty for an unknown word
 };
 

@@ -98,7 +98,8 @@ bool TagTable::parse(const std::string& text, const std::string& name, std::stri
   for (const Order& order : table.orders_)
     for (const std::string& item : order.items)
       if (!table.tags_.count(item) && !table.featureNames_.count(item)) {
-        error = name + ": ORDER " + order.category + ": " + item + " is neither a tag nor a feature";
+        error =
+            name + ": ORDER " + order.category + ": " + item + " is neither a tag nor a feature";
         return false;
       }
   for (const std::string& tag : table.tagOrder_) {
@@ -130,8 +131,8 @@ Features TagTable::analyse(const std::vector<std::string>& tags,
       continue;
     }
     for (const Feature& f : *features) {
-      bool set = std::any_of(out.begin(), out.end(),
-                             [&](const Feature& o) { return o.first == f.first; });
+      bool set =
+          std::any_of(out.begin(), out.end(), [&](const Feature& o) { return o.first == f.first; });
       if (!set) out.push_back(f);
     }
   }

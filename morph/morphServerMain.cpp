@@ -28,7 +28,8 @@ const char kUsage[] =
     "  --fst FILE           the compiled transducer (analyser or generator)\n"
     "  --port N             the port to listen on; 0 (the default) takes a free\n"
     "                       one; the port is the first line of standard output\n"
-    "  --tags TABLE         the tag table (default: " MORPH_DEFAULT_TAGS ")\n"
+    "  --tags TABLE         the tag table (default: " MORPH_DEFAULT_TAGS
+    ")\n"
     "  --host ADDRESS       numeric address to listen on (default 127.0.0.1)\n"
     "  --idle-timeout S     close connections idle for S seconds (default 300,\n"
     "                       0: never)\n"
@@ -118,9 +119,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   morph::LtProcessor processor;
-  if (!processor.load(fst, analyse ? morph::LtProcessor::Mode::Analysis
-                                   : morph::LtProcessor::Mode::Generation,
-                      error)) {
+  if (!processor.load(
+          fst, analyse ? morph::LtProcessor::Mode::Analysis : morph::LtProcessor::Mode::Generation,
+          error)) {
     std::cerr << "morph-server: " << error << std::endl;
     return 1;
   }
@@ -181,8 +182,8 @@ int main(int argc, char** argv) {
     if (inflight.empty()) return;
     Pending p = std::move(inflight.front());
     inflight.pop_front();
-    std::string reply = analyse ? replies.analysisReply(p.line, output)
-                                : morph::Replies::generationReply(output);
+    std::string reply =
+        analyse ? replies.analysisReply(p.line, output) : morph::Replies::generationReply(output);
     if (reply == "()" && !p.fallbacks.empty()) {
       retries.push_back(std::move(p));
       return;

@@ -4,9 +4,8 @@
 // generation requests. The peer is lt-proc -z over pipes, given the same
 // words one at a time. Reported: requests per second (wall clock: the work
 // is in the server), the server's CPU time per request and its peak memory.
-#include <benchmark/benchmark.h>
-
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -148,8 +147,8 @@ double PeakKb(pid_t pid) {
 
 void ServerRoundTrips(benchmark::State& state, const char* mode, const char* fst,
                       const std::vector<std::string>& requests) {
-  Child server = Spawn({std::string(REFINE_BIN_DIR) + "/morph-server", mode, "--fst", fst,
-                        "--port", "0", "--tags", MORPH_TAGS});
+  Child server = Spawn({std::string(REFINE_BIN_DIR) + "/morph-server", mode, "--fst", fst, "--port",
+                        "0", "--tags", MORPH_TAGS});
   std::string pending;
   std::string portLine;
   if (!ReadUntil(server.out, '\n', pending, portLine)) {

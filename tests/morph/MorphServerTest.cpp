@@ -3,7 +3,6 @@
 // Spanish generator: replies to words, sentences and structures, and the
 // limits on connections.
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -163,8 +162,15 @@ TEST_F(Generator, SpanishForms) {
 }
 
 TEST_F(Generator, MalformedRequestsKeepTheConnection) {
-  const char* const bad[] = {"((lex perro", "hello", "()", ")(", "((lex (*or* a b)) (pos N))",
-                             "\"unfinished", "#| open comment", "", "((lex \"a\\\"b\") (pos N))"};
+  const char* const bad[] = {"((lex perro",
+                             "hello",
+                             "()",
+                             ")(",
+                             "((lex (*or* a b)) (pos N))",
+                             "\"unfinished",
+                             "#| open comment",
+                             "",
+                             "((lex \"a\\\"b\") (pos N))"};
   Client client(server->port());
   for (const char* request : bad) {
     EXPECT_EQ("()", client.ask(request)) << request;
@@ -198,7 +204,10 @@ TEST_F(Analyser, ManyConnectionsAtOnce) {
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {
       Client c(server->port());
-      for (int k = 0; k < 50; ++k) good[t] += c.ask("was") == "((lex be) (pos V) (vtype ser) (tense past) (pers 3) (num sg)) ((lex be) (pos V) (vtype ser) (tense past) (pers 1) (num sg))";
+      for (int k = 0; k < 50; ++k)
+        good[t] += c.ask("was") ==
+                   "((lex be) (pos V) (vtype ser) (tense past) (pers 3) (num sg)) ((lex be) (pos "
+                   "V) (vtype ser) (tense past) (pers 1) (num sg))";
     });
   for (auto& t : threads) t.join();
   for (int t = 0; t < 8; ++t) EXPECT_EQ(50, good[t]) << t;
@@ -282,19 +291,25 @@ TEST(MorphServer, CommandLineFaults) {
       {{"morph-server"}, 2, "usage: morph-server"},
       {{"morph-server", "translate", "--fst", "x"}, 2, "the mode must be analyse or generate"},
       {{"morph-server", "analyse"}, 2, "--fst is required"},
-      {{"morph-server", "analyse", "--fst", morphtest::kAnalyser, "--port", "70000"}, 2,
+      {{"morph-server", "analyse", "--fst", morphtest::kAnalyser, "--port", "70000"},
+       2,
        "--port needs a number"},
-      {{"morph-server", "analyse", "--fst", morphtest::kAnalyser, "--bogus"}, 2,
+      {{"morph-server", "analyse", "--fst", morphtest::kAnalyser, "--bogus"},
+       2,
        "unknown argument \"--bogus\""},
-      {{"morph-server", "analyse", "--fst", dir.file("none.bin"), "--tags", kTags}, 1,
+      {{"morph-server", "analyse", "--fst", dir.file("none.bin"), "--tags", kTags},
+       1,
        "none.bin: No such file or directory"},
-      {{"morph-server", "analyse", "--fst", kTags, "--tags", kTags}, 1,
+      {{"morph-server", "analyse", "--fst", kTags, "--tags", kTags},
+       1,
        "eng-spa.tags: not a compiled lttoolbox transducer"},
-      {{"morph-server", "analyse", "--fst", morphtest::kAnalyser, "--tags", badTable}, 1,
+      {{"morph-server", "analyse", "--fst", morphtest::kAnalyser, "--tags", badTable},
+       1,
        "bad.tags:2: expected TAG FEATURE VALUE, found 2 fields"},
       {{"morph-server", "analyse", "--fst", morphtest::kAnalyser, "--tags", kTags, "--host",
         "localhost"},
-       1, "a numeric address is expected"},
+       1,
+       "a numeric address is expected"},
   };
   for (const Bad& c : cases) {
     auto r = testsupport::RunProgram(bin, c.args);

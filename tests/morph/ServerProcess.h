@@ -50,7 +50,9 @@ class Client {
   // One reply line without its line end; "<closed>" when the server closed
   // the connection first, "<timeout>" after 10 s without a line.
   std::string readLine();
-  std::string ask(const std::string& request) { return send(request + "\n") ? readLine() : "<send failed>"; }
+  std::string ask(const std::string& request) {
+    return send(request + "\n") ? readLine() : "<send failed>";
+  }
   int fd() const { return fd_; }
 
  private:

@@ -1,14 +1,13 @@
 // tests/morph/StreamFormatTest.cpp
 // Reading the processor's stream format, escaping for it, and the text of
 // structures in replies.
-#include "morph/StreamFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "morph/FSText.h"
 #include "morph/Replies.h"
+#include "morph/StreamFormat.h"
 
 namespace {
 
@@ -58,15 +57,16 @@ TEST(StreamFormat, EscapingRoundTrip) {
 
 TEST(StreamFormat, Utf8) {
   EXPECT_TRUE(morph::isUtf8("niño €𝄞"));
-  for (const char* bad : {"\xff", "\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"})
+  for (const char* bad :
+       {"\xff", "\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"})
     EXPECT_FALSE(morph::isUtf8(bad)) << bad;
 }
 
 // Every atom the server writes reads back as the same text (upper-cased,
 // as the reader does).
 TEST(StreamFormat, AtomsReadBack) {
-  for (std::string text : {"dog", "in front of", "a\"b", "back\\slash", "(x)", "*or*", "a;b",
-                           "x=y", "#|", "3", "l'eau", "niño"}) {
+  for (std::string text : {"dog", "in front of", "a\"b", "back\\slash", "(x)", "*or*", "a;b", "x=y",
+                           "#|", "3", "l'eau", "niño"}) {
     const std::string fs = "((lex " + morph::fsAtom(text) + "))";
     auto read = readFSText(fs);
     ASSERT_EQ(1u, read.size()) << fs;
@@ -93,7 +93,8 @@ TEST(StreamFormat, GenerationReplies) {
       {"echo de menos", "((lex \"echo de menos\"))"},
       {"a\\/b", "((lex a/b))"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.reply, morph::Replies::generationReply(c.output)) << c.output;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.reply, morph::Replies::generationReply(c.output)) << c.output;
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // tests/morph/TagTableTest.cpp
 // The tag table: reading it, tags to features, features to tag sequences.
-#include "morph/TagTable.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "morph/TagTable.h"
 
 namespace {
 
