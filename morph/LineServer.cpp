@@ -195,7 +195,12 @@ int LineServer::pollOnce(int timeoutMs) {
   std::vector<pollfd> fds;
   std::vector<std::uint64_t> ids;
   fds.push_back({gWakeRead, POLLIN, 0});
-  fds.push_back({listener_, POLLIN, 0});
+  // A full house, or no descriptors left: new clients wait in the queue.
+  const bool accepting =
+      connections_.size() < options_.maxConnections && nowMs() >= acceptPausedUntil_;
+  fds.push_back({listener_, static_cast<short>(accepting ? POLLIN : 0), 0});
+  if (!accepting && acceptPausedUntil_ > 0)
+    timeoutMs = timeoutMs < 0 ? 100 : std::min(timeoutMs, 100);
   for (auto& entry : connections_) {
     const Connection& c = entry.second;
     short events = 0;
@@ -232,6 +237,8 @@ void LineServer::acceptAll() {
     int fd = accept(listener_, nullptr, nullptr);
     if (fd < 0) {
       if (errno == EINTR) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        acceptPausedUntil_ = nowMs() + 100;
       if (errno != EAGAIN && errno != EWOULDBLOCK && options_.debug)
         std::cerr << "morph-server: accept: " << std::strerror(errno) << std::endl;
       return;
@@ -244,6 +251,7 @@ void LineServer::acceptAll() {
     c.lastActive = nowMs();
     std::uint64_t id = nextId_++;
     connections_.emplace(id, std::move(c));
+    if (connections_.size() >= options_.maxConnections) return;
     if (options_.debug) std::cerr << "morph-server: connection " << id << " opened" << std::endl;
   }
 }
