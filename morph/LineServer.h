@@ -25,7 +25,7 @@ class LineServer {
     std::size_t maxLine = 64 * 1024;
     std::size_t maxPending = 4 * 1024 * 1024;
     std::size_t maxConnections = 1000;  // more wait in the listen queue
-    bool debug = false;  // connection events on the error stream
+    bool debug = false;                 // connection events on the error stream
   };
 
   LineServer() = default;
@@ -75,7 +75,7 @@ class LineServer {
   int port_ = 0;
   std::uint64_t nextId_ = 1;
   std::map<std::uint64_t, Connection> connections_;
-  std::uint64_t lastServed_ = 0;  // round robin over connections
+  std::uint64_t lastServed_ = 0;        // round robin over connections
   std::int64_t acceptPausedUntil_ = 0;  // out of descriptors: wait a little
 };
 
