@@ -11,6 +11,7 @@
 
 std::vector<UKernel::FStruc> readFSText(const std::string& text, bool debug) {
   std::vector<UKernel::FStruc> fss;
+  if (text.empty()) return fss;
   std::istringstream in(text);
   try {
     FStructLexer lexer(in);

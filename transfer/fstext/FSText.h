@@ -9,7 +9,7 @@
 
 #include "kernel/fStruc.h"
 
-// The structures of `text` in the order written. Malformed text is reported
+// The structures of `text` in the order written; none for an empty text. Malformed text is reported
 // on the error stream; the structures read completely before the fault (and
 // those after a fault the reader recovered from) are returned. With `debug`
 // the reader traces its steps on standard output.
