@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev
   clang
   perl
+  chromium
 )
 
 missing=()

@@ -1,0 +1,2 @@
+// tests/refinement/RegressionRunTest.cpp
+#include <gtest/gtest.h>

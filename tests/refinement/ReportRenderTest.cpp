@@ -1,0 +1,2 @@
+// tests/refinement/ReportRenderTest.cpp
+#include <gtest/gtest.h>
