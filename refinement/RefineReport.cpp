@@ -33,9 +33,10 @@ const char kHead[] =
     "section.action{border-left:4px solid #9ab;padding-left:.8em;margin:.8em 0}\n"
     "section.refinement{background:#f7f8fa;border:1px solid #dde;padding:.3em .8em;"
     "margin:.6em 0}\n"
-    "pre{background:#fff;border:1px solid #ddd;padding:.4em;overflow-x:auto;margin:.3em 0}\n"
-    ".del{background:#fdd;color:#900;display:block}.ins{background:#dfd;color:#060;"
-    "display:block}.same{display:block;color:#555}\n"
+    "code,.diff{font-family:monospace}\n"
+    ".diff{background:#fff;border:1px solid #ddd;padding:.4em;overflow-x:auto;margin:.3em 0;"
+    "white-space:pre}\n"
+    ".del{background:#fdd;color:#900}.ins{background:#dfd;color:#060}.same{color:#555}\n"
     ".r2{color:#060;font-weight:bold}.r1{color:#a60;font-weight:bold}"
     ".r0{color:#a00;font-weight:bold}\n"
     ".regressed{color:#fff;background:#b00;padding:0 .3em;border-radius:3px}\n"
@@ -113,17 +114,17 @@ std::string RefineReport::LineDiff(const std::string& before, const std::string&
   std::string out;
   size_t i = 0, j = 0;
   auto line = [&](const char* cls, const char* mark, const std::string& text) {
-    out += std::string("<span class=\"") + cls + "\">" + mark + " " + Escape(text) + "</span>";
+    out += std::string("<div class=\"") + cls + "\">" + mark + " " + Escape(text) + "</div>";
   };
   while (i < a.size() || j < b.size()) {
     if (i < a.size() && j < b.size() && a[i] == b[j]) {
       line("same", " ", a[i]);
       ++i;
       ++j;
-    } else if (j < b.size() && (i == a.size() || common[i][j + 1] >= common[i + 1][j])) {
-      line("ins", "+", b[j++]);
-    } else {
+    } else if (i < a.size() && (j == b.size() || common[i + 1][j] >= common[i][j + 1])) {
       line("del", "-", a[i++]);
+    } else {
+      line("ins", "+", b[j++]);
     }
   }
   return out;
@@ -202,8 +203,8 @@ void RefineReport::AddRefinement(const Refinement& r, const RegressionCheck& che
       b += " <span class=\"place\">";
       if (c.kind != RuleChange::Added)
         b += "before: " + Escape(Place(c.beforeFile, c.beforeLine)) + "; ";
-      b += "after: " + Escape(Place(c.afterFile, c.afterLine)) + "</span>\n<pre>" +
-           LineDiff(c.beforeText, c.afterText) + "</pre></div>\n";
+      b += "after: " + Escape(Place(c.afterFile, c.afterLine)) + "</span>\n<div class=\"diff\">" +
+           LineDiff(c.beforeText, c.afterText) + "</div></div>\n";
 
       if (c.id.empty()) continue;
       RuleRow& row = m_Rules[c.id];

@@ -227,11 +227,11 @@ TEST_F(CheckFixture, CorrectionsWithoutRuleNamesAreAlwaysTranslatedAgain) {
 
 TEST(RefineReport, DiffsRuleLines) {
   EXPECT_EQ(
-      "<span class=\"same\">  {NP,2}</span><span class=\"del\">- (X1::Y1)</span>"
-      "<span class=\"ins\">+ (X1::Y2)</span><span class=\"same\">  )</span>"
-      "<span class=\"ins\">+ ((y1 f) =c &lt;+&gt;)</span>",
+      "<div class=\"same\">  {NP,2}</div><div class=\"del\">- (X1::Y1)</div>"
+      "<div class=\"ins\">+ (X1::Y2)</div><div class=\"same\">  )</div>"
+      "<div class=\"ins\">+ ((y1 f) =c &lt;+&gt;)</div>",
       RefineReport::LineDiff("{NP,2}\n(X1::Y1)\n)\n", "{NP,2}\n(X1::Y2)\n)\n((y1 f) =c <+>)\n"));
-  EXPECT_EQ("<span class=\"ins\">+ a</span>", RefineReport::LineDiff("", "a\n"));
+  EXPECT_EQ("<div class=\"ins\">+ a</div>", RefineReport::LineDiff("", "a\n"));
 }
 
 }  // namespace
