@@ -159,6 +159,8 @@ void RefineReport::BeginAction(int n, int action, const std::string& description
   ++m_nOpen;
 }
 
+void RefineReport::AddNote(const std::string& text) { m_Body += "<p>" + Escape(text) + "</p>\n"; }
+
 void RefineReport::EndAction() {
   if (m_nOpen == 0) return;
   m_Body += "</section>\n";

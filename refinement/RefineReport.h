@@ -49,6 +49,8 @@ class RefineReport {
                        const std::string& CTL, const std::vector<std::string>& actions);
   void BeginAction(int n, int action, const std::string& description);
   void AddRefinement(const Refinement& r, const RegressionCheck& check);
+  // A paragraph in the section open now.
+  void AddNote(const std::string& text);
   void EndAction();
   void EndCorrection();
   void SetCounts(const RegressionCheck::Counts& counts) { m_Counts = counts; }

@@ -1,7 +1,12 @@
 // refinement/RefinementMonitor.cpp
 #include "refinement/RefinementMonitor.h"
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <utility>
 
 #include "bridge/DavuEngine.h"
@@ -15,6 +20,31 @@ namespace {
 
 std::string Quoted(const std::string& word) { return "\"" + word + "\""; }
 
+// Elapsed and processor time, the latter of this process and of the
+// children it has waited for, in milliseconds.
+struct Stopwatch {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = Cpu();
+  static double Cpu() {
+    double ms = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+      rusage u{};
+      getrusage(who, &u);
+      ms += (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+            (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    }
+    return ms;
+  }
+  void Lap(std::ostream& out) {
+    const auto now = std::chrono::steady_clock::now();
+    const double c = Cpu();
+    out << " " << std::chrono::duration<double, std::milli>(now - wall).count() << " "
+        << c - cpu;
+    wall = now;
+    cpu = c;
+  }
+};
+
 }  // namespace
 
 std::string ReportFileNameBeside(const std::string& ruleFile) {
@@ -24,7 +54,10 @@ std::string ReportFileNameBeside(const std::string& ruleFile) {
 }
 
 RefinementMonitor::RefinementMonitor(std::string reportFileName)
-    : m_Report(std::move(reportFileName)) {}
+    : m_Report(std::move(reportFileName)) {
+  if (const char* times = std::getenv("REFINE_CHECK_TIMES"))
+    if (*times) m_pTimes = std::make_unique<std::ofstream>(times, std::ios::app);
+}
 
 RefinementMonitor::~RefinementMonitor() = default;
 
@@ -104,12 +137,15 @@ void RefinementMonitor::InstanceEntered(int n, const InstanceValues& iv) {
 void RefinementMonitor::ActionStarted(int action, Action* pAct) {
   if (!m_pCheck) return;
   m_nAction = action + 1;
+  m_fTestedInAction = false;
   m_Report.BeginAction(m_nCurrent, m_nAction, DescribeAction(pAct));
 }
 
 void RefinementMonitor::Tested(const InstanceValues& iv, const ActionValues& av, int version,
                                const char* failureText) {
   if (!m_pCheck) return;
+  Stopwatch watch;
+  m_fTestedInAction = true;
   RefineReport::Refinement r;
   r.number = ++m_nRefinements;
   r.version = version;
@@ -155,13 +191,24 @@ void RefinementMonitor::Tested(const InstanceValues& iv, const ActionValues& av,
               << " corrections could not be translated again and keep their earlier result\n";
   std::cerr.flush();
 
+  std::ostringstream times;
+  if (m_pTimes) {
+    times << r.number << " " << outcome.translated;
+    watch.Lap(times);
+  }
   m_Report.AddRefinement(r, *m_pCheck);
   m_Report.SetCounts(outcome.counts);
   m_Report.Write();
+  if (m_pTimes) {
+    watch.Lap(times);
+    *m_pTimes << times.str() << std::endl;
+  }
 }
 
 void RefinementMonitor::ActionEnded() {
-  if (m_pCheck) m_Report.EndAction();
+  if (!m_pCheck) return;
+  if (!m_fTestedInAction) m_Report.AddNote("No refinement was written and tested for this action.");
+  m_Report.EndAction();
 }
 
 void RefinementMonitor::InstanceEnded() {

@@ -7,6 +7,7 @@
 // standard output and changes nothing the loop does.
 #pragma once
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,8 +67,14 @@ class RefinementMonitor {
   std::vector<RuleChange> m_vChanges;
   std::vector<std::string> m_vFiles;
   std::vector<std::string> m_vLogs;
+  // With REFINE_CHECK_TIMES naming a file: one line per refinement with the
+  // number of corrections translated again, then the elapsed and processor
+  // milliseconds (this process and its workers) of the check and of writing
+  // the report. For measuring runs; nothing else reads it.
+  std::unique_ptr<std::ofstream> m_pTimes;
   int m_nCurrent = -1;
   int m_nAction = 0;
+  bool m_fTestedInAction = false;
   int m_nRefinements = 0;
 };
 

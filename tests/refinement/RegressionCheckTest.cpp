@@ -4,7 +4,9 @@
 // where, which earlier corrections a refinement reaches and how they are
 // classified, and the line diff the report shows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -223,6 +225,41 @@ TEST_F(CheckFixture, CorrectionsWithoutRuleNamesAreAlwaysTranslatedAgain) {
   const RegressionCheck::Outcome o = After(1, kStillWrong, "EL DUERME", "", {});
   EXPECT_EQ(1, o.translated);
   EXPECT_EQ(kFixed, check_.Get(0)->result);
+}
+
+// A worker that dies takes its results with it: the corrections it had keep
+// their earlier result, the others are classified as usual.
+class DyingDavu : public ScriptedDavu {
+ public:
+  DyingDavu() : ScriptedDavu("/nonexistent/init.txt") {}
+
+ protected:
+  int EngineTranslate(const std::string& SL, std::vector<std::string>& translations,
+                      std::vector<std::string>& traces) override {
+    if (SL == "crash") _exit(3);
+    return ScriptedDavu::EngineTranslate(SL, translations, traces);
+  }
+};
+
+TEST(RegressionCheckWorkers, ALostWorkerLeavesItsCorrectionsAsTheyWere) {
+  DyingDavu davu;
+  RegressionCheck check(davu, 2);
+  check.Enter(0, "a.log", "crash", "X", "Y", {"Y"}, {"((S,1 'Y') )"});
+  check.Enter(1, "b.log", "fine", "X", "Y", {"X"}, {"((S,1 'X') )"});
+  check.Enter(2, "c.log", "other", "P", "Q", {"P"}, {"((T,1 'P') )"});
+  davu.script["fine"] = {{"Y", "((S,1 'Y') )"}};
+  const RegressionCheck::Outcome o =
+      check.AfterRefinement(2, kStillWrong, {"P"}, {"((T,1 'P') )"}, {[] {
+                              RuleChange c;
+                              c.id = "{S,1}";
+                              return c;
+                            }()});
+  EXPECT_EQ(2, o.translated);
+  EXPECT_EQ(1, o.lost);
+  EXPECT_EQ(kFixed, check.Get(0)->result);
+  EXPECT_EQ(kFixed, check.Get(1)->result);
+  EXPECT_EQ(2, o.counts.fixed);
+  EXPECT_EQ(1, o.counts.stillWrong);
 }
 
 TEST(RefineReport, DiffsRuleLines) {
