@@ -84,4 +84,26 @@ TEST(RegressionCheckRun, ReportsTheRefinementThatUndoesAnEarlierFix) {
     EXPECT_EQ(std::string::npos, entry.path().string().find(".part")) << entry.path();
 }
 
+// A report that cannot be written is said once; the run and its check go on.
+TEST(RegressionCheckRun, AReportThatCannotBeWrittenIsSaidOnce) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("refine-report.html"));
+  const RunResult r = regressionrun::Run(dir, true);
+  EXPECT_EQ(0, r.status);
+  const std::string notWritten = "Cannot write the refinement report \"" +
+                                 dir.file("refine-report.html") + "\": Is a directory\n";
+  EXPECT_EQ(
+      "Regression check after refinement 1 (version 1): fixed 0, improved 1, still wrong 0, "
+      "regressed 0\n" +
+          notWritten +
+          "Regression check after refinement 2 (version 2): fixed 0, improved 2, still wrong 0, "
+          "regressed 0\n"
+          "Regression check after refinement 3 (version 3): fixed 1, improved 1, still wrong 0, "
+          "regressed 1\n"
+          "Regressed after refinement 3: logs/1-cat.log \"the black cat sleeps\"\n",
+      r.err);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("lexicon-REFINED-3.trf")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("refine-report.html.part")));
+}
+
 }  // namespace
