@@ -49,8 +49,6 @@ void FillOwnNodeConstraint(KalConstraint* constraint, const std::string& feature
   constraint->SetValueConstraint(ETYPE_EQUATION, feature, 0, value);
 }
 
-// Adds a copy of `constraint` to `rule`, so that no two rules share one
-// constraint object and a later change to one rule leaves the other alone.
 // "{N,3}", or "" for null.
 std::string IdOf(const KalRule* rule) { return rule ? rule->GetRuleID().ToString() : ""; }
 
@@ -61,6 +59,8 @@ std::string Side(const std::vector<std::string>& words) {
   return out + "]";
 }
 
+// Adds a copy of `constraint` to `rule`, so that no two rules share one
+// constraint object and a later change to one rule leaves the other alone.
 void AddOwnCopy(KalRule* rule, const KalConstraint* constraint) {
   KalConstraint* copy = constraint->Clone();
   rule->AddConstraint(copy);
