@@ -95,6 +95,19 @@ int DavuEngine::EngineTranslate(const std::string& SL, std::vector<std::string>&
 
 std::string DavuEngine::EngineBestPartial() { return davu->bestpartial(); }
 
+int DavuEngine::QueryTranslate(const std::string& SL, std::vector<std::string>& translations,
+                               std::vector<std::string>& traces) {
+  const int n = EngineTranslate(SL, translations, traces);
+  if (n < 1) {
+    m_vLastTranslations.clear();
+    m_vLastTraces.clear();
+  } else {
+    m_vLastTranslations = translations;
+    m_vLastTraces = traces;
+  }
+  return n;
+}
+
 void DavuEngine::PrintNoFullParse() {
   std::cout << "No full parse was found! \nPartial parse is:\n" << EngineBestPartial() << "\n";
 }
@@ -134,7 +147,7 @@ ParseTree DavuEngine::ExtractParseTreeFromLattice(const std::string& SL, const s
   const std::string TLS = NormaliseSentence(TL);
   std::cout << "TL sentence is [" << TLS << "]\n";
   std::vector<std::string> translations, traces;
-  if (EngineTranslate(SL, translations, traces) < 1) {
+  if (QueryTranslate(SL, translations, traces) < 1) {
     PrintNoFullParse();
   } else {
     std::cout << "these are the alterative translations and their parses for " << SL << ":\n";
@@ -159,7 +172,7 @@ int DavuEngine::TLInLattice(const std::string& SL, const std::string& TL) {
   const std::string TLS = NormaliseSentence(TL);
   std::cout << "TL sentence is [" << TLS << "]\n";
   std::vector<std::string> translations, traces;
-  if (EngineTranslate(SL, translations, traces) < 1) {
+  if (QueryTranslate(SL, translations, traces) < 1) {
     PrintNoFullParse();
     return 0;
   }
@@ -184,7 +197,7 @@ int DavuEngine::CheckRefinedLattice(const std::string& SL, const std::string& CT
   std::vector<std::string> translations, traces;
   const std::string* ctlMatch = nullptr;
   const std::string* tlMatch = nullptr;
-  if (EngineTranslate(SL, translations, traces) < 1) {
+  if (QueryTranslate(SL, translations, traces) < 1) {
     PrintNoFullParse();
   } else {
     std::cout << "these are the alterative translations for " << SL << ":\n";

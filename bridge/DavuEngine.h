@@ -76,6 +76,12 @@ class DavuEngine {
   // extracts carry it.
   CaseMapping UpperCasing() const;
 
+  // The complete translations and their tree texts from the last query that
+  // translated a sentence (ExtractParseTreeFromLattice, TLInLattice,
+  // CheckRefinedLattice); empty when it found none.
+  const std::vector<std::string>& LastTranslations() const { return m_vLastTranslations; }
+  const std::vector<std::string>& LastTraces() const { return m_vLastTraces; }
+
   // Sends one command line to the engine.
   void SendCommand(const std::string& line);
   TransferEngine& Engine() { return *davu; }
@@ -92,9 +98,14 @@ class DavuEngine {
  private:
   void RunInitFile(const std::string& initFile);
   void PrintNoFullParse();
+  // Translates for a query and keeps the lists as the last ones.
+  int QueryTranslate(const std::string& SL, std::vector<std::string>& translations,
+                     std::vector<std::string>& traces);
 
   std::unique_ptr<TransferEngine> davu;
   std::string m_sInitFileName;
   // The open classes in force after the initialisation file.
   std::vector<std::string> m_vInitOpenClass;
+  std::vector<std::string> m_vLastTranslations;
+  std::vector<std::string> m_vLastTraces;
 };

@@ -39,6 +39,7 @@ void Refiner::GatherCorrections() {
               << "; no corrections are gathered\n";
   }
   pC = std::make_unique<CICollection>();
+  vLogFileNames.clear();
 
   std::string dir;
   while (dirs >> dir) {
@@ -67,6 +68,7 @@ void Refiner::GatherCorrections() {
       pCI->LoadEmendoLogFile(file.c_str(), &tree);
       std::cout << "MAIN::CI instantiated\nCTLS is: " << pCI->GetCTLSentence() << "\n\n";
       pC->AddCI(pCI);
+      vLogFileNames.push_back(file);
       std::cout << "MAIN::Added CI to collection\n\n";
       pCI->Release();
     }

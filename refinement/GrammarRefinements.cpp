@@ -24,6 +24,9 @@ const char* const kGrammarFailure = "Refinement did not work, need to revise man
 // GetFirstEnabled finds, or null.
 KalRule* RuleInEffect(KalRule* rule) { return rule != nullptr ? rule->GetFirstEnabled() : nullptr; }
 
+// "{NP,3}", or "" for null.
+std::string IdOf(const KalRule* rule) { return rule ? rule->GetRuleID().ToString() : ""; }
+
 }  // namespace
 
 void RefinementLoop::RefineAddGrammar(InstanceValues& iv, ActionValues& av) {
@@ -55,6 +58,9 @@ void RefinementLoop::RefineAddGrammar(InstanceValues& iv, ActionValues& av) {
   pNewGraRule->AddConstituentToRHS(KalConstituentFactory::CreateKalConstituent(av.TLWord),
                                    iPosAdded);
   PrintRule(pNewGraRule);
+  av.Took("The grammar rule in effect, " + IdOf(pRule) + ", is copied as " + IdOf(pNewGraRule) +
+          " with \"" + av.TLWord + "\" added to its target side at position " +
+          std::to_string(iPosAdded) + ".");
   RC.AddRule(pNewGraRule);
   pNewGraRule->Release();
   std::cout << "\nAdded new rule to grammar...\n";
@@ -124,6 +130,8 @@ void RefinementLoop::RefineEditGrammar(InstanceValues& iv, ActionValues& av) {
       copy->Release();
       std::cout << "\nValConstraint added to clue word lexical entry...\n";
       PrintRule(clueEntries.front());
+      av.Took("The entry " + IdOf(clueEntries.front()) + " of the clue word \"" + av.ClueWord +
+              "\" gets " + TriggerFeat + " = +.");
     } else {
       std::cout << "[" << av.ClueWord << "] was not found in the lexicon\n";
     }
@@ -156,6 +164,8 @@ void RefinementLoop::RefineEditGrammar(InstanceValues& iv, ActionValues& av) {
       // engine refuse the rule file; without it there is nothing to refine.
       std::cout << "The two words do not lie under constituents of " << id.ToString()
                 << ": no agreement constraint can be added, the rule stays as it is\n";
+      av.Took("The edited word and the clue word do not lie under constituents of " +
+              id.ToString() + ": the grammar stays as it was.");
     } else if (KalRule* pNewGraRule = pRule->Bifurcate(RC.USeRuleIDManager())) {
       std::cout << "Bifurcated " << id.ToString() << "\n"
                 << "Need to create agreement constraint with " << TriggerFeat
@@ -169,6 +179,7 @@ void RefinementLoop::RefineEditGrammar(InstanceValues& iv, ActionValues& av) {
       agreement->Release();
       std::cout << "\nAdded to the rule...\n";
       PrintRule(pNewGraRule);
+      const std::string copyId = IdOf(pNewGraRule);
       RC.AddRule(pNewGraRule);
       pNewGraRule->Release();
       std::cout << "\nAdded new rule to grammar...\n"
@@ -181,6 +192,11 @@ void RefinementLoop::RefineEditGrammar(InstanceValues& iv, ActionValues& av) {
       KalRule::Percolate(RC.USeRuleIDManager(), &RC, id, av.TLWordPos, TriggerFeat, &iv.tree);
       KalRule::Percolate(RC.USeRuleIDManager(), &RC, id, av.ClueWordPos, TriggerFeat, &iv.tree);
       pRule->SetEnabled(false);
+      av.Took("The rule " + id.ToString() + " above both words is copied as " + copyId +
+              " requiring that its constituents " + std::to_string(POSPos) +
+              " and " + std::to_string(CluePOSPos) + " agree on " + TriggerFeat +
+              "; the rules on the way up from both words pass " + TriggerFeat + " on, and " +
+              id.ToString() + " is disabled.");
     }
   } else {
     std::cout << "!!!cagadalemus!!! Hi ha hagut un problema amb el punter a la regla "
@@ -196,6 +212,7 @@ void RefinementLoop::RefineEditGrammar(InstanceValues& iv, ActionValues& av) {
     m_Engine.LoadGra(av.sRefinedGraFileName.c_str());
     std::cout << "Checking refined lattice for the presence of CTL and TL sentences\n";
     av.Check = m_Engine.CheckRefinedLattice(iv.SL, iv.CTL, iv.TL);
+    NoteTest(iv, av, kGrammarFailure);
     refinementsteps::ReportTestResult(av.Check, kGrammarFailure);
   }
 
@@ -257,6 +274,7 @@ void RefinementLoop::RefineChangeWordOrderGrammar(InstanceValues& iv, ActionValu
   std::cout << "Bifrucated " << id.ToString();
   std::cout << "iPOSPos (MoveFromPos) is: " << iPOSPos << "\n"
             << "MoveToPos is: " << ToPos << "\n";
+  const std::string movedId = IdOf(pNewGraRule);
   pNewGraRule->MoveConstituentInRHS(iPOSPos, ToPos);
   std::cout << "Constituent in " << iPOSPos << " has been moved to " << ToPos
             << " in the refined rule:\n";
@@ -270,6 +288,7 @@ void RefinementLoop::RefineChangeWordOrderGrammar(InstanceValues& iv, ActionValu
   av.pValConstr->SetValueConstraint(ETYPE_CONSTRAINT_EQUATION, F, ToPos, "+");
   std::cout << "New value constraint created is ";
   PrintConstraint(av.pValConstr);
+  const std::string requiredId = IdOf(pNewGraRule2);
   if (pNewGraRule2 != nullptr) {
     KalConstraint* required = av.pValConstr->Clone();
     pNewGraRule2->AddConstraint(required);
@@ -293,6 +312,7 @@ void RefinementLoop::RefineChangeWordOrderGrammar(InstanceValues& iv, ActionValu
   av.pValConstr1->SetValueConstraint(ETYPE_EQUATION, F, iPOSPos, "-");
   std::cout << "New value constraint created is ";
   PrintConstraint(av.pValConstr1);
+  const std::string blockingId = IdOf(pNewGraRule3);
   if (pNewGraRule3 != nullptr) {
     KalConstraint* blocking = av.pValConstr1->Clone();
     pNewGraRule3->AddConstraint(blocking);
@@ -305,6 +325,11 @@ void RefinementLoop::RefineChangeWordOrderGrammar(InstanceValues& iv, ActionValu
   std::cout << "Added new rule to grammar...\n"
             << "Disabling original rule \n\n";
   pRule->SetEnabled(false);
+  av.Took("The grammar rule in effect, " + IdOf(pRule) + ", gives a copy " + movedId +
+          " with constituent " + std::to_string(iPOSPos) + " moved to " + std::to_string(ToPos) +
+          " (kept disabled as the parent of " + requiredId + ", which requires (y" +
+          std::to_string(ToPos) + " " + F + ") =c +) and a copy " + blockingId + " with (y" +
+          std::to_string(iPOSPos) + " " + F + ") = -; " + IdOf(pRule) + " is disabled.");
 
   WriteReloadTest(iv, av, Written::Both, kGrammarFailure);
   av.pAct->ApplyToWords(iv.SLWords, iv.TempCTLWords);

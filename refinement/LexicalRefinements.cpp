@@ -49,6 +49,16 @@ void FillOwnNodeConstraint(KalConstraint* constraint, const std::string& feature
   constraint->SetValueConstraint(ETYPE_EQUATION, feature, 0, value);
 }
 
+// "{N,3}", or "" for null.
+std::string IdOf(const KalRule* rule) { return rule ? rule->GetRuleID().ToString() : ""; }
+
+// Words as the rule files write a side: ["a" "b"].
+std::string Side(const std::vector<std::string>& words) {
+  std::string out = "[";
+  for (size_t i = 0; i < words.size(); ++i) out += (i ? " \"" : "\"") + words[i] + "\"";
+  return out + "]";
+}
+
 // Adds a copy of `constraint` to `rule`, so that no two rules share one
 // constraint object and a later change to one rule leaves the other alone.
 void AddOwnCopy(KalRule* rule, const KalConstraint* constraint) {
@@ -131,6 +141,14 @@ void RefinementLoop::RefineAdd(InstanceValues& iv, ActionValues& av, int actionI
   }
   // Without a new entry the lexicon is as it was: nothing to write or test.
   if (created == nullptr) return;
+  if (av.pLexEntry != nullptr)
+    av.Took("The entry " + IdOf(av.pLexEntry) + " is copied as " + IdOf(created) +
+            " with the added word on its target side: " + Side(av.vsSLside) + " -> " +
+            Side(av.vsTLside) + ".");
+  else
+    av.Took("No entry pairs " + Side(av.vsSLside) + " with the added word: the new entry " +
+            IdOf(created) + " " + Side(av.vsSLside) + " -> " + Side(av.vsTLside) +
+            " takes the default constraints of its category.");
   av.pNewLexEntry = created;
   PrintRule(created);
   RC.AddRule(created);
@@ -219,6 +237,10 @@ void RefinementLoop::RefineEdit(InstanceValues& iv, ActionValues& av) {
       AddOwnCopy(old, av.pBlockingCstr);
       std::cout << "\nAdded to original lexical entry...\n";
       PrintRule(old);
+      av.Took("The entry " + IdOf(old) + " " + Side(av.vsSLside) + " -> " + Side(av.vsTLside) +
+              " is copied as " + IdOf(copy) + " translating into " + Side(av.vsCTLside) +
+              "; the invented feature " + av.NewFeatName + " tells them apart (" +
+              av.NewFeatName + " = + on the copy, - on " + IdOf(old) + ").");
     }
     RefineEditGrammar(iv, av);
     return;
@@ -236,6 +258,9 @@ void RefinementLoop::RefineEdit(InstanceValues& iv, ActionValues& av) {
   std::cout << "Adding default constraints for " << category << " :\n";
   entry->SetConstraintsFromPOS(category);
   PrintRule(entry);
+  av.Took("No entry translates " + Side(av.vsSLside) + " into " + Side(av.vsTLside) + " or " +
+          Side(av.vsCTLside) + ": the new entry " + IdOf(entry) + " " + Side(av.vsSLside) +
+          " -> " + Side(av.vsCTLside) + " takes the default constraints of its category.");
   av.pNewLexEntry = entry;
   RC.AddRule(entry);
   entry->Release();
@@ -245,6 +270,7 @@ void RefinementLoop::RefineEdit(InstanceValues& iv, ActionValues& av) {
     m_Engine.ReLoadLex(av.sRefinedLexFileName.c_str());
     std::cout << "Checking refined lattice for the presence of CTL and TL sentences\n";
     av.Check = m_Engine.CheckRefinedLattice(iv.SL, iv.CTL, iv.TL);
+    NoteTest(iv, av, "Moving to Grammar Rule Refinements\n");
   }
   switch (av.Check) {
     case 2:
@@ -301,10 +327,15 @@ void RefinementLoop::RefineDelete(InstanceValues& iv, ActionValues& av) {
     std::cout << "Adding an empty string on the TL side\n";
     static_cast<KalLexiconRule*>(copy)->SetTLLexicon(std::vector<std::string>(1, ""));
     PrintRule(copy);
+    av.Took("The entry " + IdOf(av.pLexEntry) + " " + Side(av.vsSLside) + " -> " +
+            Side(av.vsTLside) + " is copied as " + IdOf(copy) + " with an empty target side.");
     av.pNewLexEntry = copy;
     RC.AddRule(copy);
     copy->Release();
   }
+  if (av.sRefinementTaken.empty())
+    av.Took("No entry pairs the deleted word with a source word: the lexicon is written as it "
+            "was.");
   WriteReloadTest(iv, av, Written::Lexicon, "Moving to Grammar Rule Refinements\n");
   // Later actions of the instance count positions on the corrected words,
   // so they must see the deletion.
@@ -351,6 +382,9 @@ void RefinementLoop::RefineChangeWordOrder(InstanceValues& iv, ActionValues& av)
     std::cout << "\nAdded to refined lexical entry...\n";
     PrintRule(copy);
     av.pNewLexEntry = copy;
+    av.Took("The entry " + IdOf(av.pLexEntry) + " " + Side(av.vsSLside) + " -> " +
+            Side(av.vsTLside) + " is copied as " + IdOf(copy) + " marked with the invented feature " +
+            av.NewFeatName + " = +, and " + IdOf(av.pLexEntry) + " is disabled.");
     RC.AddRule(copy);
     copy->Release();
     av.pLexEntry->SetEnabled(false);

@@ -11,6 +11,7 @@
 #include "corrections/Action.h"
 #include "corrections/CICollection.h"
 #include "corrections/CorrectionInstance.h"
+#include "refinement/RefinementMonitor.h"
 #include "refinement/Refiner.h"
 #include "refinement/RuleFileNames.h"
 
@@ -51,6 +52,7 @@ const Word& RefinementLoop::WordAt(const std::vector<Word>& words, int pos) {
 void RefinementLoop::Run(CICollection& C) {
   std::cout << "Processing CIs from Collection, one at a time (BestCI code not fully tested yet)\n"
             << "The size of the current CI Collection is " << C.NumCIs() << "\n";
+  if (m_pMonitor) m_pMonitor->LoopStarted(m_Engine, C);
   for (int i = 0; i < C.NumCIs(); ++i) {
     std::cout << kHashes << "\n" << kHashes << "\n";
     CorrectionInstance* pCI = C.GetCI(i);
@@ -75,6 +77,8 @@ void RefinementLoop::Run(CICollection& C) {
         std::cout << "MAIN::pDavu->TLInLattice: no, the CTL sentence is NOT in the lattice\n\n";
     }
 
+    if (m_pMonitor) m_pMonitor->InstanceEntered(i, iv);
+
     pCI->GetCopyOfSLWords(iv.SLWords);
     pCI->GetCopyOfTLWords(iv.TLWords);
     for (size_t k = 0; k < iv.SLWords.size(); ++k)
@@ -92,7 +96,14 @@ void RefinementLoop::Run(CICollection& C) {
     std::cout << "\nAlignments: ";
     m_Run.PrintAlignments(iv.SLWords);
     std::cout << "\n" << kStars50 << "\n\n\n";
+    if (m_pMonitor) m_pMonitor->InstanceEnded();
   }
+  if (m_pMonitor) m_pMonitor->LoopEnded();
+}
+
+void RefinementLoop::NoteTest(const InstanceValues& iv, const ActionValues& av,
+                              const char* failureText) {
+  if (m_pMonitor) m_pMonitor->Tested(iv, av, m_Run.FileVersionCounter, failureText);
 }
 
 void RefinementLoop::ProcessAction(InstanceValues& iv, int actionIndex) {
@@ -100,6 +111,7 @@ void RefinementLoop::ProcessAction(InstanceValues& iv, int actionIndex) {
   if (!pAct) return;
   ActionValues av;
   av.pAct = pAct;
+  if (m_pMonitor) m_pMonitor->ActionStarted(actionIndex, pAct);
 
   std::cout << "Starting new loop through the Actions in CI::Number of Affected Rules are: "
             << pAct->GetNumAffectedRules() << "\n";
@@ -151,6 +163,7 @@ void RefinementLoop::ProcessAction(InstanceValues& iv, int actionIndex) {
       pAct->ApplyToWords(iv.SLWords, iv.TempCTLWords);
       break;
   }
+  if (m_pMonitor) m_pMonitor->ActionEnded();
 }
 
 void RefinementLoop::LookAheadForAddedWord(InstanceValues& iv, ActionValues& av, int actionIndex) {
@@ -213,6 +226,7 @@ int RefinementLoop::WriteReloadTest(InstanceValues& iv, ActionValues& av, Writte
 
   std::cout << "Checking refined lattice for the presence of CTL and TL sentences\n";
   av.Check = m_Engine.CheckRefinedLattice(iv.SL, iv.CTL, iv.TL);
+  NoteTest(iv, av, failureText);
   if (av.Check == 2)
     PrintSuccessBanner("Refinement was successfull. Stopping here :-)\n");
   else if (av.Check == 1)

@@ -14,6 +14,7 @@ class CICollection;
 class CorrectionInstance;
 class DavuEngine;
 class Refiner;
+class RefinementMonitor;
 
 // What the refinement loop keeps of one correction instance while its
 // actions are processed.
@@ -77,6 +78,13 @@ struct ActionValues {
 
   std::string sRefinedLexFileName;
   std::string sRefinedGraFileName;
+
+  // What the action's refinements have done to the rules so far, in words,
+  // for the refinement report.
+  std::string sRefinementTaken;
+  void Took(const std::string& text) {
+    sRefinementTaken += (sRefinementTaken.empty() ? "" : " ") + text;
+  }
 };
 
 // The third phase of a run: every action of every correction instance,
@@ -86,6 +94,10 @@ struct ActionValues {
 class RefinementLoop {
  public:
   RefinementLoop(Refiner& run, DavuEngine& engine) : m_Run(run), m_Engine(engine) {}
+
+  // Lets `monitor` (not owned; null for none) follow the loop: the
+  // instances and actions reached and every refinement tested.
+  void SetMonitor(RefinementMonitor* monitor) { m_pMonitor = monitor; }
 
   // Walks the collection's instances in order and their actions in log order.
   void Run(CICollection& C);
@@ -126,7 +138,10 @@ class RefinementLoop {
 
  private:
   void ProcessAction(InstanceValues& iv, int actionIndex);
+  // Tells the monitor that a refinement was tested (av.Check).
+  void NoteTest(const InstanceValues& iv, const ActionValues& av, const char* failureText);
 
   Refiner& m_Run;  // the run's rule collection, file counter and debug level
   DavuEngine& m_Engine;
+  RefinementMonitor* m_pMonitor = nullptr;
 };

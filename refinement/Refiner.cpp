@@ -5,13 +5,16 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "bridge/DavuEngine.h"
 #include "corrections/CICollection.h"
 #include "refinement/RefinementLoop.h"
+#include "refinement/RefinementMonitor.h"
 #include "refinement/RuleFileNames.h"
 
 namespace {
@@ -72,6 +75,9 @@ int Refiner::Run(int argc, char** argv) {
   PrintParameters(std::cout);
   std::cout.flush();
   if (!CheckRuleFilePaths()) return 1;
+  const char* check = std::getenv("REFINE_CHECK");
+  if (check == nullptr || std::string(check) != "off")
+    pMonitor = std::make_unique<RefinementMonitor>(ReportFileNameBeside(sLexFileName));
   if (!RunRuleFilePhase()) return 1;
   GatherCorrections();
   RunRefinementLoop();
@@ -93,6 +99,10 @@ bool Refiner::CheckRuleFilePaths() const {
 void Refiner::RunRefinementLoop() {
   if (!pDavu || !pC) return;
   RefinementLoop loop(*this, *pDavu);
+  if (pMonitor) {
+    pMonitor->SetLogFileNames(vLogFileNames);
+    loop.SetMonitor(pMonitor.get());
+  }
   loop.Run(*pC);
 }
 
@@ -135,11 +145,24 @@ bool Refiner::WriteRuleFile(const std::string& fileName, bool lexicon) const {
   const std::string part = fileName + ".part";
   errno = 0;
   std::ofstream file(part, std::ios::binary | std::ios::trunc);
+  // With a monitor, the text is made in memory first and kept, with the
+  // place of every rule in it; the bytes written are the same.
+  std::string text;
+  std::vector<KalRuleCollection::RuleSpan> spans;
   if (file) {
-    if (lexicon)
+    if (pMonitor) {
+      std::ostringstream os;
+      if (lexicon)
+        RC.OutputLexicon(os, spans);
+      else
+        RC.OutputGrammar(os, spans);
+      text = os.str();
+      file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    } else if (lexicon) {
       RC.OutputLexicon(file);
-    else
+    } else {
       RC.OutputGrammar(file);
+    }
     file.close();
   }
   bool written = static_cast<bool>(file);
@@ -152,5 +175,6 @@ bool Refiner::WriteRuleFile(const std::string& fileName, bool lexicon) const {
               << "\": " << (error != 0 ? std::strerror(error) : "write error") << "\n";
     return false;
   }
+  if (pMonitor) pMonitor->RuleFileWritten(fileName, lexicon, std::move(text), spans);
   return true;
 }

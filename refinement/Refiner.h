@@ -12,6 +12,7 @@
 
 class CICollection;
 class DavuEngine;
+class RefinementMonitor;
 
 // One run of the refinement program: the command line, then the phases in
 // order. The phases live in this library so that tests can drive them
@@ -73,6 +74,12 @@ class Refiner {
   KalRuleCollection RC;
   std::unique_ptr<DavuEngine> pDavu;
   std::unique_ptr<CICollection> pC;
+  // The log file of each instance of pC, as the gathering listed it.
+  std::vector<std::string> vLogFileNames;
+  // Follows the refinement loop: the regression check and the refinement
+  // report. Run() sets one up unless REFINE_CHECK is "off"; without one
+  // the run does only what its transcript says.
+  std::unique_ptr<RefinementMonitor> pMonitor;
 
  private:
   void PrintBanner(std::ostream& out) const;

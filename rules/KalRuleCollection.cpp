@@ -400,21 +400,38 @@ void KalRuleCollection::OutputCustomFeatures(std::ostream& os) const {
 }
 
 void KalRuleCollection::OutputRules(std::ostream& os, const std::vector<std::string>& directives,
-                                    const std::map<KalRuleID, KalRule*>& rules,
-                                    RULE_TYPE type) const {
+                                    const std::map<KalRuleID, KalRule*>& rules, RULE_TYPE type,
+                                    std::vector<RuleSpan>* spans) const {
   OutputCustomFeatures(os);
   for (const std::string& d : directives) os << d << '\n';
-  for (const auto& entry : rules) entry.second->output(os);
+  auto write = [&](const KalRule* rule) {
+    if (spans == nullptr) {
+      rule->output(os);
+      return;
+    }
+    const std::streamoff begin = os.tellp();
+    rule->output(os);
+    spans->push_back({rule, begin, static_cast<std::streamoff>(os.tellp())});
+  };
+  for (const auto& entry : rules) write(entry.second);
   for (const KalRule* rule : m_vUnnumberedRules)
-    if (rule->GetRuleType() == type) rule->output(os);
+    if (rule->GetRuleType() == type) write(rule);
 }
 
 void KalRuleCollection::OutputGrammar(std::ostream& os) const {
-  OutputRules(os, m_vszGrammarDirectives, m_Grammar, RULE_TYPE_GRAMMAR);
+  OutputRules(os, m_vszGrammarDirectives, m_Grammar, RULE_TYPE_GRAMMAR, nullptr);
 }
 
 void KalRuleCollection::OutputLexicon(std::ostream& os) const {
-  OutputRules(os, m_vszLexiconDirectives, m_Lexicon, RULE_TYPE_LEXICAL);
+  OutputRules(os, m_vszLexiconDirectives, m_Lexicon, RULE_TYPE_LEXICAL, nullptr);
+}
+
+void KalRuleCollection::OutputGrammar(std::ostream& os, std::vector<RuleSpan>& spans) const {
+  OutputRules(os, m_vszGrammarDirectives, m_Grammar, RULE_TYPE_GRAMMAR, &spans);
+}
+
+void KalRuleCollection::OutputLexicon(std::ostream& os, std::vector<RuleSpan>& spans) const {
+  OutputRules(os, m_vszLexiconDirectives, m_Lexicon, RULE_TYPE_LEXICAL, &spans);
 }
 
 KalRule* KalRuleCollection::GetRule(const KalRuleID& id) const {

@@ -90,6 +90,17 @@ class KalRuleCollection {
   // cannot be numbered, in the order they were added.
   void OutputGrammar(std::ostream& os) const;
   void OutputLexicon(std::ostream& os) const;
+  // Where one rule's text lies in what OutputGrammar or OutputLexicon wrote:
+  // the byte offsets of its first line and of the line after its last.
+  struct RuleSpan {
+    const KalRule* rule;
+    std::streamoff begin;
+    std::streamoff end;
+  };
+  // The same output, with the place of every rule appended to `spans`, in
+  // the order written. The stream must report its position (tellp).
+  void OutputGrammar(std::ostream& os, std::vector<RuleSpan>& spans) const;
+  void OutputLexicon(std::ostream& os, std::vector<RuleSpan>& spans) const;
   // ";F:" and the invented-feature counter, then a line end.
   void OutputCustomFeatures(std::ostream& os) const;
 
@@ -139,7 +150,8 @@ class KalRuleCollection {
   std::vector<std::string> TLKeys(const std::vector<std::string>& words) const;
   void AddToTLCaseIndex(const std::vector<std::string>& words);
   void OutputRules(std::ostream& os, const std::vector<std::string>& directives,
-                   const std::map<KalRuleID, KalRule*>& rules, RULE_TYPE type) const;
+                   const std::map<KalRuleID, KalRule*>& rules, RULE_TYPE type,
+                   std::vector<RuleSpan>* spans) const;
 
   int m_nCustomFeatures = 0;
   KalRuleIDManager m_RuleIDManager;

@@ -12,6 +12,7 @@ packages=(
   libbenchmark-dev
   clang
   perl
+  chromium
 )
 
 missing=()

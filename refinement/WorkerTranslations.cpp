@@ -1,0 +1,212 @@
+// refinement/WorkerTranslations.cpp
+#include "refinement/WorkerTranslations.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "bridge/DavuEngine.h"
+
+namespace {
+
+void PutNumber(std::string& out, uint32_t n) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xff);
+}
+
+void PutText(std::string& out, const std::string& text) {
+  PutNumber(out, static_cast<uint32_t>(text.size()));
+  out += text;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t at = 0;
+  while (at < data.size()) {
+    const ssize_t n = write(fd, data.data() + at, data.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads what a worker wrote.
+class Reader {
+ public:
+  explicit Reader(const std::string& data) : m_Data(data) {}
+  bool Number(uint32_t& n) {
+    if (m_Data.size() - m_At < 4) return false;
+    n = 0;
+    for (int i = 0; i < 4; ++i)
+      n |= static_cast<uint32_t>(static_cast<unsigned char>(m_Data[m_At + i])) << (8 * i);
+    m_At += 4;
+    return true;
+  }
+  bool Text(std::string& text) {
+    uint32_t n = 0;
+    if (!Number(n) || m_Data.size() - m_At < n) return false;
+    text.assign(m_Data, m_At, n);
+    m_At += n;
+    return true;
+  }
+
+ private:
+  const std::string& m_Data;
+  size_t m_At = 0;
+};
+
+// The worker's side: translates sentences [from, to) and writes, for each,
+// the number of translations and every translation with its tree text, then
+// an end mark. Never returns.
+[[noreturn]] void RunWorker(DavuEngine& engine, const std::vector<std::string>& sentences,
+                            size_t from, size_t to, int fd) {
+  // The engine and the queries print; none of it belongs in the transcript.
+  const int devnull = open("/dev/null", O_WRONLY);
+  if (devnull >= 0) {
+    dup2(devnull, STDOUT_FILENO);
+    dup2(devnull, STDERR_FILENO);
+    close(devnull);
+  }
+  std::string out;
+  std::vector<std::string> translations, traces;
+  for (size_t i = from; i < to; ++i) {
+    translations.clear();
+    traces.clear();
+    const int n = engine.Translate(sentences[i], translations, traces);
+    const size_t count = n < 1 ? 0 : translations.size();
+    PutNumber(out, static_cast<uint32_t>(count));
+    for (size_t k = 0; k < count; ++k) {
+      PutText(out, translations[k]);
+      PutText(out, k < traces.size() ? traces[k] : std::string());
+    }
+    if (out.size() >= (1u << 16)) {
+      if (!WriteAll(fd, out)) _exit(1);
+      out.clear();
+    }
+  }
+  PutNumber(out, 0xffffffffu);
+  const bool ok = WriteAll(fd, out);
+  close(fd);
+  _exit(ok ? 0 : 1);
+}
+
+}  // namespace
+
+int DefaultWorkerCount() {
+  if (const char* text = std::getenv("REFINE_CHECK_WORKERS")) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && n >= 1 && n <= 64) return static_cast<int>(n);
+  }
+  const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  return static_cast<int>(std::clamp<long>(cpus, 1, 4));
+}
+
+std::vector<WorkerTranslation> TranslateInWorkers(DavuEngine& engine,
+                                                  const std::vector<std::string>& sentences,
+                                                  int workers) {
+  std::vector<WorkerTranslation> results(sentences.size());
+  if (sentences.empty()) return results;
+  const size_t count =
+      std::min(sentences.size(), static_cast<size_t>(std::max(1, workers)));
+
+  struct Worker {
+    pid_t pid = -1;
+    int fd = -1;
+    size_t from = 0;
+    size_t to = 0;
+    std::string data;
+  };
+  std::vector<Worker> running;
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  for (size_t w = 0; w < count; ++w) {
+    Worker worker;
+    worker.from = sentences.size() * w / count;
+    worker.to = sentences.size() * (w + 1) / count;
+    int fds[2];
+    if (pipe(fds) != 0) continue;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      for (const Worker& other : running) close(other.fd);
+      RunWorker(engine, sentences, worker.from, worker.to, fds[1]);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+      close(fds[0]);
+      continue;
+    }
+    worker.pid = pid;
+    worker.fd = fds[0];
+    running.push_back(std::move(worker));
+  }
+
+  // Every pipe is drained as data comes, so that no worker waits on a full
+  // pipe while another is read.
+  std::vector<pollfd> polled;
+  for (const Worker& worker : running) polled.push_back({worker.fd, POLLIN, 0});
+  size_t open = polled.size();
+  char buffer[1 << 16];
+  while (open > 0) {
+    if (poll(polled.data(), polled.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (size_t w = 0; w < polled.size(); ++w) {
+      if (polled[w].fd < 0 || polled[w].revents == 0) continue;
+      const ssize_t n = read(polled[w].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        running[w].data.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      close(polled[w].fd);
+      polled[w].fd = -1;
+      --open;
+    }
+  }
+  for (size_t w = 0; w < polled.size(); ++w)
+    if (polled[w].fd >= 0) close(polled[w].fd);
+
+  for (Worker& worker : running) {
+    int status = 0;
+    while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Reader in(worker.data);
+    std::vector<WorkerTranslation> got;
+    bool complete = false;
+    for (size_t i = worker.from; i <= worker.to; ++i) {
+      uint32_t n = 0;
+      if (!in.Number(n)) break;
+      if (n == 0xffffffffu) {
+        complete = i == worker.to;
+        break;
+      }
+      if (i == worker.to) break;
+      WorkerTranslation t;
+      t.done = true;
+      bool whole = true;
+      for (uint32_t k = 0; k < n && whole; ++k) {
+        std::string translation, trace;
+        whole = in.Text(translation) && in.Text(trace);
+        t.translations.push_back(std::move(translation));
+        t.traces.push_back(std::move(trace));
+      }
+      if (!whole) break;
+      got.push_back(std::move(t));
+    }
+    // A worker that ended early gives nothing: what it sent may be cut short.
+    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) continue;
+    for (size_t i = 0; i < got.size(); ++i) results[worker.from + i] = std::move(got[i]);
+  }
+  return results;
+}
