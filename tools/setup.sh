@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev
   clang
   perl
+  man-db groff-base dpkg-dev
 )
 
 missing=()
