@@ -4,6 +4,11 @@
 # (the morphology server, the language-model tools) still installs and packs.
 include(GNUInstallDirs)
 
+# Installing and packing take what is built and build nothing themselves:
+# `make install` and `make package` build first, and the package test runs
+# CPack on a tree that `make test` has just built.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
 set(REFINE_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/refine)
 
 # Programs, with their manual pages.
