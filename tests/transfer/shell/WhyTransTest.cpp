@@ -73,6 +73,41 @@ TEST(WhyTrans, NamesTheFilterThatKeepsARuleOut) {
             "one-time filter np,3\n");
 }
 
+// The target side: the same one-word sentence through three one-rule
+// grammars, each failing at another stage with plural against singular.
+TEST(WhyTrans, NamesTheFailingTransferGenerationAndLexicalEquations) {
+  struct TargetCase {
+    const char* grammar;
+    const char* explanation;
+  };
+  const std::vector<TargetCase> cases = {
+      {"transfer-fails.trf",
+       "transfer equations of S,1 (transfer-fails.trf:1) fail over words 1-1 \"dogs\"\n"
+       "  failing equation: ((Y0 num) = (X1 agr num))\n"
+       "  clash: (Y0 num) is sg, (X1 agr num) is pl\n"},
+      {"generation-fails.trf",
+       "generation equations of S,1 (generation-fails.trf:1) fail over words 1-1 \"dogs\"\n"
+       "  failing equation: ((Y1 agr num) = sg)\n"
+       "  clash: (Y1 agr num) is pl, the equation wants sg\n"},
+      {"no-target-word.trf",
+       "no target word for N from word 1 \"dogs\"\n"
+       "transfer equations of N,1 (no-target-word.trf:10) fail\n"
+       "  failing equation: ((Y0 agr num) = sg)\n"
+       "  clash: (Y0 agr num) is pl, the equation wants sg\n"},
+  };
+  for (const TargetCase& c : cases) {
+    SCOPED_TRACE(c.grammar);
+    const RunResult r =
+        RunProgram(kShell, {"transfer-engine"}, kExpected,
+                   std::string("loadgra ") + c.grammar + "\nwhytrans dogs\n");
+    EXPECT_EQ(r.out, std::string("Loading rule file ") + c.grammar + " with 2 rules added\n" +
+                         "whytrans: dogs\n"
+                         "no complete translation\n"
+                         "complete parse: S over words 1-1 \"dogs\"\n" +
+                         c.explanation);
+  }
+}
+
 // Everything a translation can change: the store, the lexicon index, the
 // unknown-word record, the chart of the last sentence and the debug lists.
 std::string EngineState(const TransferEngine& e) {
