@@ -2,9 +2,8 @@
 // The Debian package as a user gets it: built by CPack, unpacked into a
 // throw-away root (no root rights, no chroot), and every program and manual
 // page in it used from the unpacked paths.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -49,9 +48,8 @@ TEST(Package, InstallsAndWorksFromTheUnpackedTree) {
     if (!Have(tool)) GTEST_SKIP() << tool << " is not installed; the package is not tested";
   TempDir out;
   TempDir root;
-  const RunResult packed =
-      Shell(std::string("'") + REFINE_CPACK + "' -G DEB -B '" + out.path() + "' --config '" +
-            REFINE_BUILD_DIR + "/CPackConfig.cmake'");
+  const RunResult packed = Shell(std::string("'") + REFINE_CPACK + "' -G DEB -B '" + out.path() +
+                                 "' --config '" + REFINE_BUILD_DIR + "/CPackConfig.cmake'");
   ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
   std::string deb;
   for (const std::string& name : Entries(out.path()))
@@ -81,10 +79,10 @@ TEST(Package, InstallsAndWorksFromTheUnpackedTree) {
     SCOPED_TRACE("transfer-engine on the installed example");
     const std::string example = usr + "/share/refine/examples/example";
     ASSERT_TRUE(Exists(example + "/grammar.trf"));
-    const RunResult r = RunProgram(usr + "/bin/transfer-engine", {"transfer-engine", "init.txt"},
-                                   example,
-                                   "loadgra grammar.trf\nloadgra lexicon.trf\n"
-                                   "trans the dog sleeps\nwhytrans the dogs sleeps\n");
+    const RunResult r =
+        RunProgram(usr + "/bin/transfer-engine", {"transfer-engine", "init.txt"}, example,
+                   "loadgra grammar.trf\nloadgra lexicon.trf\n"
+                   "trans the dog sleeps\nwhytrans the dogs sleeps\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("0: EL PERRO DUERME\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("parse equations of S,1 (grammar.trf:5) fail"), std::string::npos)

@@ -201,8 +201,8 @@ std::string failureDetail(Stage stage, const TRule& r, const FSRegisters& failed
   const UKernel::_EBlockBase* failing = firstFailing(groupBlock(r, stage), regs);
   if (!failing) return "";
   const bool target = stage != Stage::Parse;
-  std::string text = "  failing equation: " +
-                     r.equationText(*failing, target, stage == Stage::Transfer) + "\n";
+  std::string text =
+      "  failing equation: " + r.equationText(*failing, target, stage == Stage::Transfer) + "\n";
   const auto* main = dynamic_cast<const UKernel::EBlockMain*>(failing);
   const UKernel::_Equation* eq = main ? main->readEquation() : nullptr;
   if (eq)
@@ -243,8 +243,7 @@ class Recorder final : public TranslationObserver {
       stop = heading(stage, rule, start, end) + failureDetail(stage, rule, regs);
   }
 
-  void ruleRefused(const TRule& rule, int start, int end, int allowedIndex,
-                   bool lexical) override {
+  void ruleRefused(const TRule& rule, int start, int end, int allowedIndex, bool lexical) override {
     if (!stop.empty()) return;
     std::string what = lexical ? "lexical rule " : "transfer rule ";
     what += ruleName(rule);
@@ -272,8 +271,8 @@ class Recorder final : public TranslationObserver {
       if (leaf.lexrule < e.parsegroups.size())
         for (unsigned n : e.parsegroups[leaf.lexrule]->trules)
           if (e.rules[n]->tgt_lhs == leaf.type) tried.push_back(n);
-      if (tried.empty()) stop += "  none of its lexical entries has the target category " +
-                                 leaf.type + "\n";
+      if (tried.empty())
+        stop += "  none of its lexical entries has the target category " + leaf.type + "\n";
     } else {
       stop = "no target word for the target category " + leaf.type +
              ", which no source word is aligned with\n";
@@ -338,7 +337,7 @@ class Recorder final : public TranslationObserver {
       steps.push_back("lexical entries that do not fit here:" + ids);
     }
     steps.push_back(e.morphtype == TransferEngine::OFF ? "no morphology server"
-                                                        : "no analysis from the morphology server");
+                                                       : "no analysis from the morphology server");
     std::string text;
     for (std::size_t i = 0; i < steps.size(); ++i) text += (i ? "; " : "") + steps[i];
     return text;
@@ -426,7 +425,7 @@ class DerivationWriter {
       r = e.rules[found->second].get();
     if (r)
       out += " " + (unknownEntries.count(r->ruleid) ? std::string("(made for an unknown word)")
-                                                     : location(*r));
+                                                    : location(*r));
     if (node.leaf) {
       std::string source;
       if (r)
@@ -452,8 +451,8 @@ class EngineState {
     swapChart();
     rulecount = e.rules.size();
     unknowns = e.unknowns;
-    counters = {e.fromtotal, e.fromgrammar, e.fromlexicon, e.fromunknown, e.frommorph,
-                e.fromcompounds};
+    counters = {e.fromtotal,   e.fromgrammar, e.fromlexicon,
+                e.fromunknown, e.frommorph,   e.fromcompounds};
     toprule = e.toprule;
     transtype = e.transtype;
     compoundsonly = e.compoundsonly;
@@ -470,7 +469,7 @@ class EngineState {
     rulefaillist = e.rulefaillist;
     rulefilters = e.rulefilters;
     rulewatches.swap(e.rulewatches);  // no pauses at watched rules
-    debugs = {e.parsedebug, e.traversedebug, e.transferdebug, e.fsdebug, e.filldebug,
+    debugs = {e.parsedebug, e.traversedebug, e.transferdebug, e.fsdebug,      e.filldebug,
               e.stepdebug,  e.minimaldebug,  e.enginedebug,   e.attemptdebug, e.lmdebug};
     debug = e.debug;
     e.parsedebug = e.traversedebug = e.transferdebug = e.fsdebug = e.filldebug = e.stepdebug =

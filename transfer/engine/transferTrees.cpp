@@ -4,8 +4,8 @@
 // each constituent's arcs that steers which trees transfer tries first.
 // Also the shorter forms of transfer.
 #include <climits>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -59,8 +59,8 @@ UKernel::FStruc subtreeFS(TransferEngine& e, int k, std::size_t depth) {
     if (e.fsdebug) std::cout << "Unification failed" << std::endl;
     e.builtfs = false;
     if (e.observer)
-      e.observer->equationsFailed(TranslationObserver::Stage::Parse, *e.rules[g.trules[0]],
-                                  K.start, K.end, before);
+      e.observer->equationsFailed(TranslationObserver::Stage::Parse, *e.rules[g.trules[0]], K.start,
+                                  K.end, before);
   }
   regs[0].setName(UKernel::Symbol("X0"));
   return regs[0];

@@ -41,8 +41,7 @@ struct Case {
 
 TEST(WhyTrans, ExplainsTheExampleAsWorkedOutByHand) {
   const std::vector<Case> cases = {
-      {"complete translation", "whytrans the old man lives in the small house\n",
-       "complete.txt"},
+      {"complete translation", "whytrans the old man lives in the small house\n", "complete.txt"},
       {"failing agreement", "whytrans the dogs sleeps\n", "agreement.txt"},
       {"unknown word", "whytrans the dog xyzzy\n", "unknown.txt"},
       {"fail-listed rule", "addfail np,2\nwhytrans the dog sleeps\n", "faillist.txt"},
@@ -97,9 +96,8 @@ TEST(WhyTrans, NamesTheFailingTransferGenerationAndLexicalEquations) {
   };
   for (const TargetCase& c : cases) {
     SCOPED_TRACE(c.grammar);
-    const RunResult r =
-        RunProgram(kShell, {"transfer-engine"}, kExpected,
-                   std::string("loadgra ") + c.grammar + "\nwhytrans dogs\n");
+    const RunResult r = RunProgram(kShell, {"transfer-engine"}, kExpected,
+                                   std::string("loadgra ") + c.grammar + "\nwhytrans dogs\n");
     EXPECT_EQ(r.out, std::string("Loading rule file ") + c.grammar + " with 2 rules added\n" +
                          "whytrans: dogs\n"
                          "no complete translation\n"
@@ -113,8 +111,8 @@ TEST(WhyTrans, NamesTheFailingTransferGenerationAndLexicalEquations) {
 std::string EngineState(const TransferEngine& e) {
   std::string s = testsupport::Snapshot(e);
   for (const auto& [word, text] : e.lexiconfiledb) s += "index " + word + "\n";
-  for (const auto& [cat, heads] : e.poslexicondb) s += "pos " + cat + " " +
-                                                      std::to_string(heads.size()) + "\n";
+  for (const auto& [cat, heads] : e.poslexicondb)
+    s += "pos " + cat + " " + std::to_string(heads.size()) + "\n";
   for (const auto& [word, count] : e.unknowns) s += "unknown " + word + "\n";
   for (const auto& id : e.rulefaillist) s += "fail " + id + "\n";
   for (const auto& [name, index] : e.rulefilters) s += "filter " + name + "\n";
@@ -137,8 +135,8 @@ TEST(WhyTrans, LeavesTheEngineAsItWas) {
   std::vector<std::string> unused;
   e.translate("the red car sleeps", unused);  // the chart of the last sentence
   const std::string before = EngineState(e);
-  for (const char* sentence : {"the dog sleeps", "the dogs sleeps", "the dog xyzzy",
-                               "she reads the red books", "xyzzy"}) {
+  for (const char* sentence :
+       {"the dog sleeps", "the dogs sleeps", "the dog xyzzy", "she reads the red books", "xyzzy"}) {
     SCOPED_TRACE(sentence);
     explainTranslation(e, sentence);
     EXPECT_EQ(EngineState(e), before);
