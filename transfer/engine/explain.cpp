@@ -5,6 +5,7 @@
 // the engine is put back afterwards.
 #include "transfer/engine/explain.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <set>
@@ -653,6 +654,14 @@ std::string explainTranslation(TransferEngine& engine, const std::string& senten
       out << recorder.parseFailure;
     else
       out << "no rule's parse equations failed: the rules do not combine the words' categories\n";
+    // How far the parser got: the longest constituents it built.
+    int longest = 0;
+    for (const auto& c : engine.constituents) longest = std::max(longest, c->end - c->start);
+    std::string built;
+    for (const auto& c : engine.constituents)
+      if (c->end - c->start == longest && c->type.rfind("LIT-", 0) != 0)
+        built += (built.empty() ? "" : "; ") + c->type + recorder.span(c->start, c->end);
+    out << "longest constituents built: " << built << "\n";
     return out.str();
   }
   const Constituent& top = *engine.constituents[static_cast<std::size_t>(engine.topparse)];
