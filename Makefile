@@ -4,6 +4,8 @@
 #   make test SANITIZE=1   the same in a build with ASan and UBSan (build-san/)
 #   make bench         build the benchmarks (build-bench/) and run them
 #   make fuzz          build the libFuzzer targets with clang (build-fuzz/)
+#   make install [PREFIX=/usr/local]   install the programs, manual pages and examples
+#   make package       build the Debian package (build/refine_*.deb) with CPack
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -14,7 +16,7 @@ else
 BUILD_DIR ?= build
 endif
 
-.PHONY: all setup build test demo bench fuzz clean
+.PHONY: all setup build test demo bench fuzz install package clean
 
 all: build
 
@@ -41,6 +43,14 @@ bench: setup
 fuzz: setup
 	CXX=clang++ cmake -S . -B build-fuzz -DREFINE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j $(JOBS)
+
+PREFIX ?= /usr/local
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf build build-san build-bench build-fuzz

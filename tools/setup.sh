@@ -13,6 +13,7 @@ packages=(
   clang
   perl
   chromium
+  man-db groff-base dpkg-dev
 )
 
 missing=()

@@ -100,6 +100,12 @@ std::string TRule::getConstraintEquations() const {
   return innerText(renameRegisters(printed(constrainteb), tgt_rhs_total, false), "");
 }
 
+std::string TRule::equationText(const UKernel::_EBlockBase& block, bool targetSide,
+                                bool transferGroup) const {
+  if (!targetSide) return printed(block);
+  return renameRegisters(printed(block), tgt_rhs_total, transferGroup);
+}
+
 void TRule::setParseText() { parsetext = printed(parseeb); }
 
 bool TRule::isSourceWord(unsigned i) const {

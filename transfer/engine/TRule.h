@@ -45,6 +45,11 @@ class TRule {
   UKernel::EBlockMain geneb;
   UKernel::EBlockMain filleb;
   UKernel::EBlockMain constrainteb;
+  // Where the rule is written: the file it was loaded from and the line
+  // where it begins. Empty and 0 for rules added from text (entries of the
+  // lexicon index, entries made at run time).
+  std::string file;
+  int line = 0;
 
   // The equations of one group as rule-file text: the block without its
   // outer parentheses, registers named as in rule files. getParseEquations
@@ -55,6 +60,13 @@ class TRule {
   std::string getGenerationEquations() const;
   std::string getFillEquations() const;
   std::string getConstraintEquations() const;
+
+  // One equation or block of one of the rule's groups as rule-file text,
+  // registers named as the group's text names them: unchanged for the parse
+  // group (`targetSide` false), Y0..Ym for the target groups, and in the
+  // transfer group (`transferGroup`) X0..Xn after them.
+  std::string equationText(const UKernel::_EBlockBase& block, bool targetSide,
+                           bool transferGroup) const;
 
   // The kernel's printed form of the parse block. Rules with equal source
   // sides and equal texts here share one parse group. Fixed once the rule is

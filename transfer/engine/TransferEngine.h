@@ -17,6 +17,7 @@
 #include "transfer/engine/Constituent.h"
 #include "transfer/engine/TRule.h"
 #include "transfer/engine/TransferCall.h"
+#include "transfer/engine/TranslationObserver.h"
 #include "transfer/lattice/LatticeArc.h"
 #include "transfer/lm/LanguageModel.h"
 #include "transfer/net/MemtServer.h"
@@ -550,6 +551,9 @@ class TransferEngine {
   std::set<std::string> rulewatches;
   std::set<std::string> rulefaillist;
   std::map<std::string, int> rulefilters;
+  // Told where the translation under way fails; null but while `whytrans`
+  // explains a sentence. Not owned.
+  TranslationObserver* observer = nullptr;
 
   // --- Morphology caches ---
   std::set<std::string> morphtrans;               // rule texts added from analyses

@@ -290,6 +290,7 @@ void TransferEngine::advanceArc(unsigned arc, int key, int position) {
 
   std::string treepath;
   bool built = false;
+  UKernel::FSRegisters firstTried;  // for the observer: the first combination's registers
   while (any && !built) {
     treepath = prefix;
     UKernel::FSRegisters regs(children.size() + 1);
@@ -311,6 +312,7 @@ void TransferEngine::advanceArc(unsigned arc, int key, int position) {
       if (fsdebug)
         std::cout << " Running parse equations : " << std::endl << equations << std::endl;
     }
+    if (observer && firstTried.size() == 0) firstTried = regs;
     built = equations.run(regs);
     if (parsedebug)
       std::cout << (built ? " Unification SUCCEEDED" : " Unification FAILED") << std::endl;
@@ -325,7 +327,12 @@ void TransferEngine::advanceArc(unsigned arc, int key, int position) {
     while (i < choice.size() && ++choice[i] == counts[i]) choice[i++] = 0;
     any = i < choice.size();
   }
-  if (!built) return;
+  if (!built) {
+    if (observer && firstTried.size() != 0)
+      observer->equationsFailed(TranslationObserver::Stage::Parse, *rules[g.trules[0]], A->start,
+                                K->end, firstTried);
+    return;
+  }
 
   const unsigned completed = static_cast<unsigned>(arcs.size());
   if (packInto >= 0) {

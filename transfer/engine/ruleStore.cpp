@@ -94,7 +94,10 @@ std::unique_ptr<EBlockMain> makeEquation(const RuleEquation& eq) {
 // rule to the store.
 class StoreBuilder : public RuleFileBuilder {
  public:
-  explicit StoreBuilder(TransferEngine& engine) : engine_(engine) {}
+  // `file`: the rule file being loaded, recorded in each rule with its line;
+  // empty for rule text that comes from no file.
+  explicit StoreBuilder(TransferEngine& engine, std::string file = "")
+      : engine_(engine), file_(std::move(file)) {}
 
   std::string normalizeCase(const std::string& text) override { return engine_.applyCase(text); }
   bool debugOn() const override { return engine_.debug != 0; }
@@ -124,6 +127,10 @@ class StoreBuilder : public RuleFileBuilder {
     r.rulename = h.rulename;
     r.ruleindex = h.ruleindex;
     r.ruleid = h.ruleid;
+    if (!file_.empty()) {
+      r.file = file_;
+      r.line = h.line;
+    }
     r.score = defaultScore();
     r.src_lhs = h.srcLhs;
     r.tgt_lhs = h.tgtLhs;
@@ -239,6 +246,7 @@ class StoreBuilder : public RuleFileBuilder {
   }
 
   TransferEngine& engine_;
+  const std::string file_;
   std::unique_ptr<TRule> rule_;
   std::vector<std::unique_ptr<EBlockMain>> blocks_;  // open blocks and alternatives
 };
@@ -297,7 +305,7 @@ int TransferEngine::loadRuleFile(const std::string& file) {
   const std::string text = readStreamText(in);
   {
     LoadScope loading(*this);
-    StoreBuilder builder(*this);
+    StoreBuilder builder(*this, file);
     // Rule texts read in recent loads are not read again; with a debugging
     // trace on, every text goes through the reader so that it is traced.
     const std::string setting = std::to_string(normalizecase) + (utf8 && utools ? " utf8" : "");

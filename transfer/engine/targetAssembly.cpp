@@ -71,7 +71,11 @@ bool runLexicalTransfer(const TransferEngine& e, const TRule& r, const FStruc& y
     if (showY0) std::cout << regs[0] << std::endl;
     std::cout << "Unify on rules " << std::endl << r.getTransferEquations() << std::endl;
   }
-  if (!r.transfereb.run(regs)) return false;
+  if (!r.transfereb.run(regs)) {
+    if (e.observer)
+      e.observer->equationsFailed(TranslationObserver::Stage::LexicalTransfer, r, -1, -1, regs);
+    return false;
+  }
   out = std::move(regs[0]);
   out.setName(yName(0));
   return true;
@@ -133,6 +137,7 @@ class LexicalStage {
       if (cands[i].size() == 0) {
         if (e.transferdebug)
           std::cout << "Some words have no translation.  Back-tracking..." << std::endl;
+        if (e.observer) e.observer->leafWithoutWord(leaf);
         c.found = false;
       }
     }
@@ -329,12 +334,15 @@ class LexicalStage {
       if (trace) std::cout << "Lex rule " << i << " " << r.ruleid << std::endl;
       if (e.rulefaillist.count(r.ruleid)) {
         if (trace) std::cout << "Rule " << r.ruleid << " on fail list" << std::endl;
+        if (e.observer && e.filled) e.observer->ruleRefused(r, leaf.srcindex, -1, -1, true);
         e.filled = false;
       }
       auto filter = attemptlexfilters.find(r.rulename);
       if (filter != attemptlexfilters.end()) {
         if (filter->second != r.ruleindex) {
           if (trace) std::cout << "Rule " << r.ruleid << " filtered out." << std::endl;
+          if (e.observer && e.filled)
+            e.observer->ruleRefused(r, leaf.srcindex, -1, filter->second, true);
           e.filled = false;
         } else {
           if (trace)
@@ -584,6 +592,8 @@ FStruc TransferEngine::fillTargetFS(unsigned t,
     for (std::size_t i = 0; i < m; ++i) std::cout << regs[i + 1] << std::endl;
   }
   if (!r.constrainteb.run(regs)) {
+    if (observer && filled)
+      observer->equationsFailed(TranslationObserver::Stage::Constraint, r, -1, -1, regs);
     if (filldebug)
       std::cout << "  Yn<-Yn Constraints failed for rule " << r.rulename << "," << r.ruleindex
                 << std::endl;
@@ -600,6 +610,8 @@ FStruc TransferEngine::fillTargetFS(unsigned t,
       std::cout << "Fill step succeeded. Output:  " << std::endl << regs[0] << std::endl;
     node.fs = regs[0];
   } else {
+    if (observer && filled)
+      observer->equationsFailed(TranslationObserver::Stage::Fill, r, -1, -1, regs);
     if (filldebug)
       std::cout << "Fill failed for rule " << r.rulename << "," << r.ruleindex << std::endl;
     filled = false;

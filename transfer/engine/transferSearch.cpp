@@ -368,11 +368,13 @@ bool TransferSearch::transferStep(unsigned Snum) {
 
   if (e.rulefaillist.count(r.ruleid)) {
     if (listed) std::cout << "Rule " << r.ruleid << " on fail list" << std::endl;
+    if (e.observer) e.observer->ruleRefused(r, S.start, S.end, -1, false);
     return false;
   }
   if (auto filter = c.attemptfilters.find(r.rulename); filter != c.attemptfilters.end()) {
     if (filter->second != r.ruleindex) {
       if (listed) std::cout << "Rule " << r.ruleid << " filtered out." << std::endl;
+      if (e.observer) e.observer->ruleRefused(r, S.start, S.end, filter->second, false);
       return false;
     }
     if (listed)
@@ -448,6 +450,8 @@ bool TransferSearch::transferStep(unsigned Snum) {
     std::cout << (transferred ? "  Y0-N <- X0-N Unification succeeded"
                               : "  Y0-N <- X0-N Unification failed")
               << std::endl;
+  if (!transferred && e.observer)
+    e.observer->equationsFailed(TranslationObserver::Stage::Transfer, r, S.start, S.end, regs);
   if (!transferred) return fail();
   if (structures) std::cout << regs[0] << std::endl;
   // The first rule tried on T keeps what T received, for the rules after it.
@@ -468,6 +472,8 @@ bool TransferSearch::transferStep(unsigned Snum) {
     std::cout << (generated ? " Generation Unification succeeded"
                             : " Generation Unification failed")
               << std::endl;
+  if (!generated && e.observer)
+    e.observer->equationsFailed(TranslationObserver::Stage::Generation, r, S.start, S.end, regs);
   if (!generated) return fail();
 
   // Arcs of rules tried on this node before belong to trees abandoned.

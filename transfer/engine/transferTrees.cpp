@@ -5,6 +5,7 @@
 // Also the shorter forms of transfer.
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -50,11 +51,16 @@ UKernel::FStruc subtreeFS(TransferEngine& e, int k, std::size_t depth) {
   }
   const UKernel::EBlockMain& equations = e.rules[g.trules[0]]->parseeb;
   if (e.fsdebug) std::cout << "Running with equations " << std::endl << equations << std::endl;
+  UKernel::FSRegisters before;
+  if (e.observer) before = regs;
   if (equations.run(regs)) {
     if (e.fsdebug) std::cout << "Unification suceeded" << std::endl;
   } else {
     if (e.fsdebug) std::cout << "Unification failed" << std::endl;
     e.builtfs = false;
+    if (e.observer)
+      e.observer->equationsFailed(TranslationObserver::Stage::Parse, *e.rules[g.trules[0]], K.start,
+                                  K.end, before);
   }
   regs[0].setName(UKernel::Symbol("X0"));
   return regs[0];
@@ -139,11 +145,20 @@ UKernel::FStruc TransferEngine::buildFS(const std::vector<std::string>& patharra
   }
   const UKernel::EBlockMain& equations = rules[g.trules[0]]->parseeb;
   if (fsdebug) std::cout << "Running with equations " << std::endl << equations << std::endl;
+  UKernel::FSRegisters before;
+  if (observer) before = regs;
   if (equations.run(regs)) {
     if (fsdebug) std::cout << "Unification suceeded" << std::endl;
   } else {
     if (fsdebug) std::cout << "Unification failed." << std::endl;
     builtfs = false;
+    if (observer) {
+      const int c = std::atoi(entry.c_str());
+      const bool known = c >= 0 && static_cast<std::size_t>(c) < constituents.size();
+      observer->equationsFailed(TranslationObserver::Stage::Parse, *rules[g.trules[0]],
+                                known ? constituents[c]->start : -1,
+                                known ? constituents[c]->end : -1, before);
+    }
   }
   regs[0].setName(UKernel::Symbol("X0"));
   return regs[0];

@@ -220,6 +220,7 @@ int TransferEngine::addWordEntriesToChart(const std::string& word, int wordindex
 int TransferEngine::addUnknownWordsToChart(const std::string& word, int wordindex,
                                            const std::vector<std::string>& sentencewords) {
   if (enginedebug) std::cout << "Adding unknown word \"" << word << "\" to lexicon" << std::endl;
+  if (observer) observer->unknownWord(word, wordindex, static_cast<unsigned>(rules.size()));
   std::string target;
   if (unkpolicy == "*delete*" || unkpolicy == "*DELETE*" || unkpolicy == "*cut*")
     target.clear();

@@ -35,6 +35,8 @@ struct RuleHeader {
   std::string tgtLhs;
   std::vector<RuleElement> src;
   std::vector<RuleElement> tgt;
+  // The line (from 1) of the text read where the rule begins; 0 when unknown.
+  int line = 0;
 };
 
 // The five equation groups of a rule.

@@ -177,13 +177,14 @@ void RuleReadState::topNode(const std::string& category) { builder_.topNode(cate
 
 // ---- rule header -----------------------------------------------------------
 
-void RuleReadState::startRule() {
+void RuleReadState::startRule(int line) {
   if (inRule_) abandonRule();
   inRule_ = true;
   headerDone_ = false;
   malformed_ = false;
   specificity_ = 0;
   header_ = RuleHeader();
+  header_.line = line;
   inEquation_ = false;
   ++rulesStarted_;
 }

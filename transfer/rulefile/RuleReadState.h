@@ -26,7 +26,8 @@ class RuleReadState {
   void topNode(const std::string& category);
 
   // Rule header, in reading order.
-  void startRule();
+  // `line`: the line (from 1) of the rule's first token, 0 when unknown.
+  void startRule(int line = 0);
   void ruleName(const std::string& name, const std::string& index);
   void sourceLhs(const std::string& category);
   void targetLhs(const std::string& category);

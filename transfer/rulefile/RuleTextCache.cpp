@@ -252,7 +252,9 @@ class RuleTextCache::Recorder final : public RuleFileBuilder {
 // kept from call to call so that their strings and lists are reused.
 class RuleTextCache::Replayer {
  public:
-  void replay(const std::string& calls, RuleFileBuilder& builder) {
+  // `line`: where the rule text begins in the text being loaded; the same
+  // rule text may stand at another line than when it was taken down.
+  void replay(const std::string& calls, RuleFileBuilder& builder, int line) {
     Reader r(calls);
     while (!r.done()) {
       switch (static_cast<CallKind>(r.byte())) {
@@ -266,6 +268,7 @@ class RuleTextCache::Replayer {
           r.text(header_.tgtLhs);
           r.elements(header_.src);
           r.elements(header_.tgt);
+          header_.line = line;
           builder.beginRule(header_);
           break;
         case CallKind::Alignment: {
@@ -366,11 +369,17 @@ void RuleTextCache::read(const std::string& text, RuleFileBuilder& builder,
   std::vector<Piece> pieces(starts.size());
   std::size_t missing = 0;
   std::size_t seenBefore = 0;
+  int line = 1;
+  std::size_t counted = 0;
   for (std::size_t i = 0; i < starts.size(); ++i) {
+    // Line ends as the scanner counts them: LF, CR LF or CR.
+    for (; counted < starts[i]; ++counted)
+      if (text[counted] == '\n' || (text[counted] == '\r' && text[counted + 1] != '\n')) ++line;
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     Piece& piece = pieces[i];
     piece.text = whole.substr(starts[i], end - starts[i]);
     piece.hash = std::hash<std::string_view>()(piece.text);
+    piece.line = line;
     auto found = entries_.find(piece.hash);
     piece.entry =
         found != entries_.end() && found->second.text == piece.text ? &found->second : nullptr;
@@ -452,6 +461,6 @@ bool RuleTextCache::replayWithNewPieces(std::vector<Piece>& pieces, RuleFileBuil
     }
   }
   Replayer replayer;
-  for (const Piece& piece : pieces) replayer.replay(piece.entry->calls, builder);
+  for (const Piece& piece : pieces) replayer.replay(piece.entry->calls, builder, piece.line);
   return true;
 }

@@ -47,6 +47,7 @@ class RuleTextCache {
     std::string_view text;
     std::size_t hash;
     Entry* entry;  // null when not cached
+    int line;      // line (from 1) of the whole text where the piece begins
   };
   class Recorder;
   class Replayer;

@@ -104,7 +104,7 @@ topnoderule
   ;
 
 rule
-  : { r->startRule(); }
+  : { r->startRule(LT(1)->getLine()); }
     ( rulename )?
     topMatch
     ( LEXRULE { r->lexical(); } | GRAMRULE )?

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "transfer/engine/TransferEngine.h"
+#include "transfer/engine/explain.h"
 #include "transfer/support/ProcessorClock.h"
 
 namespace {
@@ -688,6 +689,15 @@ void parseCommand(TransferEngine& e, const Args& args) {
   e.showParses();
 }
 
+// Why the sentence translates as it does; changes nothing in the engine.
+void whyTransCommand(TransferEngine& e, const Args& args) {
+  if (args.empty()) {
+    std::cout << "Usage: whytrans sentence" << std::endl;
+    return;
+  }
+  std::cout << explainTranslation(e, sentenceOf(args.begin(), args.end())) << std::flush;
+}
+
 void partialTransCommand(TransferEngine& e, const Args& args) {
   if (args.empty()) return tooFewArguments();
   e.parse(sentenceOf(args.begin(), args.end()));
@@ -908,6 +918,7 @@ std::map<std::string, Handler> makeCommandTable() {
   t.emplace("transfilesgm", transFileSgmCommand);
   t.emplace("parse", parseCommand);
   t.emplace("ptrans", partialTransCommand);
+  t.emplace("whytrans", whyTransCommand);
 
   // Lattices, language model and decoding.
   t.emplace("memtfile", memtFileCommand);
