@@ -1,6 +1,7 @@
 // morph/morphServerMain.cpp
 // morph-server: lttoolbox analysis or generation behind a line exchange.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,21 @@ bool number(const char* text, int low, int high, int& out) {
 
 void onTerm(int) { morph::LineServer::stop(); }
 
+// The tag table used without --tags: the source tree's, or, for an installed
+// server whose source tree is gone, the one installed beside it
+// (BIN/../share/refine/morph/tags).
+std::string defaultTags() {
+  const std::string built = MORPH_DEFAULT_TAGS;
+  if (access(built.c_str(), R_OK) == 0) return built;
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return built;
+  std::string dir(self, static_cast<std::size_t>(n));
+  dir.erase(dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
+  const std::string installed = dir + "/../share/refine/morph/tags/eng-spa.tags";
+  return access(installed.c_str(), R_OK) == 0 ? installed : built;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +83,7 @@ int main(int argc, char** argv) {
   const bool analyse = mode == "analyse";
 
   std::string fst;
-  std::string tags = MORPH_DEFAULT_TAGS;
+  std::string tags = defaultTags();
   bool spans = false;
   morph::LineServer::Options options;
   for (int i = 2; i < argc; ++i) {
