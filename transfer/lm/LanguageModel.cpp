@@ -1,16 +1,59 @@
 // transfer/lm/LanguageModel.cpp
-// The n-gram model of up to three words, read block by block from a large
-// model file through an index, and the back-off score of a text.
+// The n-gram model of up to three words, looked up block by block in the
+// mapped model file through an index, and the back-off score of a text.
 #include "transfer/lm/LanguageModel.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
+
+struct LanguageModel::Mapping {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  Mapping() = default;
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() {
+    if (size > 0) munmap(const_cast<char*>(data), size);
+  }
+  // False when the file cannot be opened or mapped; an empty file maps to
+  // no bytes.
+  bool open(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p == MAP_FAILED) {
+        ok = false;
+      } else {
+        data = static_cast<const char*>(p);
+        size = static_cast<std::size_t>(st.st_size);
+        // Queries jump from block to block: reading ahead, or mapping the
+        // file in huge pages, only fills memory.
+        madvise(p, size, MADV_RANDOM);
+        madvise(p, size, MADV_NOHUGEPAGE);
+      }
+    }
+    ::close(fd);
+    return ok;
+  }
+  std::string_view view() const { return {data, size}; }
+};
 
 namespace {
 
@@ -19,9 +62,9 @@ constexpr float kUnknownScore = -10.0f;
 // The word a block of the model is indexed by, and the block's order: the
 // word itself for a unigram, the first word of a bigram, the middle of a
 // trigram (everything between the first and the last blank).
-void indexWordOf(const std::string& ngram, std::string& word, int& order) {
+void indexWordOf(std::string_view ngram, std::string_view& word, int& order) {
   const std::size_t first = ngram.find(' ');
-  if (first == std::string::npos) {
+  if (first == std::string_view::npos) {
     word = ngram;
     order = 0;
     return;
@@ -36,9 +79,19 @@ void indexWordOf(const std::string& ngram, std::string& word, int& order) {
   order = 2;
 }
 
-// A whole decimal number; false for anything else.
-bool readFloat(const std::string& text, float& value) {
-  const char* begin = text.c_str();
+// A whole decimal number; false for anything else. The text ends at its
+// first NUL byte, as a C string would.
+bool readFloat(std::string_view text, float& value) {
+  char small[64];
+  std::string large;
+  const char* begin = small;
+  if (text.size() < sizeof small) {
+    std::memcpy(small, text.data(), text.size());
+    small[text.size()] = '\0';
+  } else {
+    large.assign(text);
+    begin = large.c_str();
+  }
   char* end = nullptr;
   errno = 0;
   const float v = std::strtof(begin, &end);
@@ -51,19 +104,47 @@ bool readFloat(const std::string& text, float& value) {
 
 // One model line: probability, tab, n-gram, and optionally tab and back-off
 // weight (0 when absent). False for a line of any other form.
-bool splitModelLine(const std::string& line, float& prob, std::string& ngram, float& bow) {
+bool splitModelLine(std::string_view line, float& prob, std::string_view& ngram, float& bow) {
   const std::size_t tab = line.find('\t');
-  if (tab == std::string::npos || !readFloat(line.substr(0, tab), prob)) return false;
+  if (tab == std::string_view::npos || !readFloat(line.substr(0, tab), prob)) return false;
   const std::size_t tab2 = line.find('\t', tab + 1);
   bow = 0;
-  if (tab2 == std::string::npos) {
+  if (tab2 == std::string_view::npos) {
     ngram = line.substr(tab + 1);
-    if (!ngram.empty() && ngram.back() == '\r') ngram.pop_back();
+    if (!ngram.empty() && ngram.back() == '\r') ngram.remove_suffix(1);
   } else {
     ngram = line.substr(tab + 1, tab2 - tab - 1);
     if (!readFloat(line.substr(tab2 + 1), bow)) return false;
   }
   return !ngram.empty();
+}
+
+// The n-gram of a line already known to be a model line.
+std::string_view ngramOfLine(std::string_view line) {
+  const std::size_t tab = line.find('\t');
+  const std::size_t tab2 = line.find('\t', tab + 1);
+  std::string_view ngram = line.substr(tab + 1, tab2 == std::string_view::npos ? tab2 : tab2 - tab - 1);
+  if (tab2 == std::string_view::npos && !ngram.empty() && ngram.back() == '\r')
+    ngram.remove_suffix(1);
+  return ngram;
+}
+
+std::uint32_t hashOf(std::string_view text) {
+  std::uint32_t h = 2166136261u;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// The line that starts at `at`, without its line end, and where the next
+// one starts.
+std::string_view lineAt(std::string_view data, std::size_t at, std::size_t limit, std::size_t& next) {
+  const void* nl = std::memchr(data.data() + at, '\n', limit - at);
+  const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data.data()) : limit;
+  next = nl ? end + 1 : limit;
+  return data.substr(at, end - at);
 }
 
 std::vector<std::string> splitWords(const std::string& text) {
@@ -75,11 +156,14 @@ std::vector<std::string> splitWords(const std::string& text) {
 
 }  // namespace
 
-void LanguageModel::load(const std::string& lmindex, const std::string& lmfilename) {
+LanguageModel::LanguageModel() = default;
+LanguageModel::~LanguageModel() = default;
+
+bool LanguageModel::load(const std::string& lmindex, const std::string& lmfilename) {
   std::ifstream index(lmindex);
   if (!index) {
     std::cerr << "Cannot open LM Index file " << lmindex << std::endl;
-    return;
+    return false;
   }
   for (std::string line; std::getline(index, line);) {
     const std::size_t tab = line.find('\t');
@@ -99,56 +183,141 @@ void LanguageModel::load(const std::string& lmindex, const std::string& lmfilena
     lmpos[upcase(line.substr(0, tab))] = std::move(offsets);
   }
   std::cout << " LM Type count: " << lmpos.size() << std::endl;
-  lmfile.close();
-  lmfile.clear();
-  lmfile.open(lmfilename, std::ios::binary);
-  if (!lmfile) std::cerr << "Cannot open LM file " << lmfilename << std::endl;
+  auto mapping = std::make_unique<Mapping>();
+  if (!mapping->open(lmfilename)) {
+    current_ = -1;
+    std::cerr << "Cannot open LM file " << lmfilename << std::endl;
+    return false;
+  }
+  maps_.push_back(std::move(mapping));
+  current_ = static_cast<int>(maps_.size() - 1);
+  return true;
+}
+
+// Walks the block from `offset` to the first line that is not a model line
+// or whose index word is not `word`, and decides how it is searched.
+void LanguageModel::walkBlock(Block& block, const std::string& word, long long offset) {
+  block.file = static_cast<std::uint32_t>(current_);
+  const std::string_view data = maps_[static_cast<std::size_t>(current_)]->view();
+  const std::size_t start = static_cast<std::size_t>(std::min<unsigned long long>(
+      static_cast<unsigned long long>(offset), data.size()));
+  std::size_t at = start;
+  bool bisect = true;
+  std::string_view previous;
+  std::string upper;
+  while (at < data.size()) {
+    // Line offsets are kept in 32 bits: a block ends after 4 GB.
+    if (at - start > std::numeric_limits<std::uint32_t>::max()) break;
+    std::size_t next = 0;
+    const std::string_view line = lineAt(data, at, data.size(), next);
+    float prob = 0, bow = 0;
+    std::string_view ngram;
+    if (!splitModelLine(line, prob, ngram, bow)) break;
+    const bool upcase_ = upcased(ngram);
+    std::string_view key = ngram;
+    if (!upcase_) {
+      upper = upcase(std::string(ngram));
+      key = upper;
+    }
+    std::string_view lineWord;
+    int lineOrder = 0;
+    indexWordOf(key, lineWord, lineOrder);
+    if (lineWord != word) break;
+    if (bisect && (!upcase_ || (!previous.empty() && !(previous < key)))) bisect = false;
+    previous = upcase_ ? ngram : std::string_view();
+    block.lines.emplace_back(hashOf(key), static_cast<std::uint32_t>(at - start));
+    at = next;
+  }
+  block.begin = start;
+  block.end = at;
+  block.bisect = bisect;
+  // The walk touched every page of the block, but queries touch only a few:
+  // hand the pages back (they stay in the page cache and come back on use).
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t from = start / page * page;
+  if (at > from)
+    madvise(const_cast<char*>(data.data()) + from, at - from, MADV_DONTNEED);
+  if (bisect) {
+    block.lines.clear();
+    block.lines.shrink_to_fit();
+  } else {
+    std::stable_sort(block.lines.begin(), block.lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+}
+
+// The line of `ngram` (upper case) in the block: under bisection the one
+// line that holds it, otherwise the last of the lines that hold it.
+bool LanguageModel::findLine(const Block& block, const std::string& ngram,
+                             std::string_view& found) const {
+  const std::string_view data = maps_[block.file]->view();
+  const std::size_t limit = static_cast<std::size_t>(block.end);
+  if (block.bisect) {
+    std::size_t lo = static_cast<std::size_t>(block.begin), hi = limit;
+    while (lo < hi) {
+      std::size_t at = lo + (hi - lo) / 2;
+      while (at > lo && data[at - 1] != '\n') --at;
+      std::size_t next = 0;
+      const std::string_view line = lineAt(data, at, limit, next);
+      const int cmp = ngramOfLine(line).compare(ngram);
+      if (cmp == 0) {
+        found = line;
+        return true;
+      }
+      if (cmp < 0)
+        lo = next;
+      else
+        hi = at;
+    }
+    return false;
+  }
+  const std::uint32_t h = hashOf(ngram);
+  auto it = std::lower_bound(block.lines.begin(), block.lines.end(), h,
+                             [](const auto& e, std::uint32_t v) { return e.first < v; });
+  bool any = false;
+  for (; it != block.lines.end() && it->first == h; ++it) {
+    std::size_t next = 0;
+    const std::string_view line =
+        lineAt(data, static_cast<std::size_t>(block.begin) + it->second, limit, next);
+    const std::string_view lineNgram = ngramOfLine(line);
+    if (upcased(lineNgram) ? lineNgram == ngram : upcase(std::string(lineNgram)) == ngram) {
+      found = line;
+      any = true;
+    }
+  }
+  return any;
 }
 
 bool LanguageModel::ngramProb(const std::string& query, float& prob, float& bow, bool debugging) {
   prob = 0;
   bow = 0;
   const std::string ngram = upcase(query);
-  const auto cached = lmprob.find(ngram);
-  if (cached != lmprob.end()) {
-    prob = cached->second.first;
-    bow = cached->second.second;
-    if (debugging) std::cout << ngram << '\t' << prob << '\t' << bow << std::endl;
-    return true;
-  }
-  std::string word;
+  std::string_view word;
   int order = 0;
   indexWordOf(ngram, word, order);
-  std::string blockKey = word + " " + std::to_string(order);
-  if (lmloaded.count(blockKey)) return false;
-  // Whatever happens below, this block is never looked for again.
-  lmloaded.insert(std::move(blockKey));
-
-  const auto pos = lmpos.find(word);
-  if (pos == lmpos.end() || pos->second.size() < static_cast<std::size_t>(order) + 1 ||
-      !lmfile.is_open())
-    return false;
-
-  lmfile.clear();
-  lmfile.seekg(pos->second[static_cast<std::size_t>(order)]);
-  bool found = false;
-  std::string line, lineNgram, lineWord;
-  while (std::getline(lmfile, line)) {
-    float p = 0, b = 0;
-    if (!splitModelLine(line, p, lineNgram, b)) break;
-    lineNgram = upcase(lineNgram);
-    lmprob.emplace(lineNgram, std::make_pair(p, b));
-    int lineOrder = 0;
-    indexWordOf(lineNgram, lineWord, lineOrder);
-    if (lineWord != word) break;
-    if (lineNgram == ngram) {
-      prob = p;
-      bow = b;
-      found = true;
+  std::string key;
+  key.reserve(word.size() + 2);
+  key.append(word).append(1, ' ').append(1, static_cast<char>('0' + order));
+  auto block = lmloaded.find(key);
+  bool walked = false;
+  if (block == lmloaded.end()) {
+    // Whatever happens below, this block is never looked for again.
+    Block b;
+    const auto pos = lmpos.find(std::string(word));
+    if (pos != lmpos.end() && pos->second.size() >= static_cast<std::size_t>(order) + 1 &&
+        current_ >= 0) {
+      walkBlock(b, std::string(word), pos->second[static_cast<std::size_t>(order)]);
+      walked = true;
     }
+    block = lmloaded.emplace(std::move(key), std::move(b)).first;
   }
-  lmfile.clear();
-  if (debugging) std::cout << ngram << '\t' << prob << '\t' << bow << std::endl;
+  std::string_view line;
+  const bool found = block->second.begin < block->second.end && findLine(block->second, ngram, line);
+  if (found) {
+    std::string_view lineNgram;
+    splitModelLine(line, prob, lineNgram, bow);
+  }
+  if (debugging && (found || walked)) std::cout << ngram << '\t' << prob << '\t' << bow << std::endl;
   return found;
 }
 
@@ -191,4 +360,17 @@ std::string LanguageModel::upcase(const std::string& text) const {
   std::string out = text;
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
+}
+
+// Whether upper-casing leaves the n-gram as it is. ASCII without small
+// letters is kept by any upper-casing; other bytes depend on the owner's.
+bool LanguageModel::upcased(std::string_view ngram) const {
+  bool ascii = true;
+  for (char c : ngram) {
+    if (c >= 'a' && c <= 'z') return false;
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  }
+  if (ascii) return true;
+  const std::string text(ngram);
+  return upcase(text) == text;
 }
