@@ -9,6 +9,8 @@ packages=(
   libpstreams-dev
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
+  zlib1g-dev
+  irstlm
   clang
   perl
 )

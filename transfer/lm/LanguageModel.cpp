@@ -43,10 +43,8 @@ struct LanguageModel::Mapping {
       } else {
         data = static_cast<const char*>(p);
         size = static_cast<std::size_t>(st.st_size);
-        // Queries jump from block to block: reading ahead, or mapping the
-        // file in huge pages, only fills memory.
+        // Queries jump from block to block: reading ahead only fills memory.
         madvise(p, size, MADV_RANDOM);
-        madvise(p, size, MADV_NOHUGEPAGE);
       }
     }
     ::close(fd);
@@ -165,23 +163,30 @@ bool LanguageModel::load(const std::string& lmindex, const std::string& lmfilena
     std::cerr << "Cannot open LM Index file " << lmindex << std::endl;
     return false;
   }
+  std::string text;
+  std::vector<WordOffsets::Entry> added;
   for (std::string line; std::getline(index, line);) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
-    std::vector<long long> offsets;
+    WordOffsets::Entry e;
     const char* p = line.c_str() + tab + 1;
     // At most three offsets; a malformed one ends the list, so the blocks
     // after it count as absent rather than being read from a wrong place.
-    while (offsets.size() < 3) {
+    while (e.offsets.count < 3) {
       char* end = nullptr;
       errno = 0;
       const long long v = std::strtoll(p, &end, 10);
       if (end == p || errno != 0 || v < 0) break;
-      offsets.push_back(v);
+      e.offsets.at[e.offsets.count++] = v;
       p = end;
     }
-    lmpos[upcase(line.substr(0, tab))] = std::move(offsets);
+    const std::string word = upcase(line.substr(0, tab));
+    e.from = static_cast<std::uint32_t>(text.size());
+    e.length = static_cast<std::uint32_t>(word.size());
+    text += word;
+    added.push_back(e);
   }
+  lmpos.merge(added, text);
   std::cout << " LM Type count: " << lmpos.size() << std::endl;
   auto mapping = std::make_unique<Mapping>();
   if (!mapping->open(lmfilename)) {
@@ -231,12 +236,6 @@ void LanguageModel::walkBlock(Block& block, const std::string& word, long long o
   block.begin = start;
   block.end = at;
   block.bisect = bisect;
-  // The walk touched every page of the block, but queries touch only a few:
-  // hand the pages back (they stay in the page cache and come back on use).
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t from = start / page * page;
-  if (at > from)
-    madvise(const_cast<char*>(data.data()) + from, at - from, MADV_DONTNEED);
   if (bisect) {
     block.lines.clear();
     block.lines.shrink_to_fit();
@@ -303,10 +302,9 @@ bool LanguageModel::ngramProb(const std::string& query, float& prob, float& bow,
   if (block == lmloaded.end()) {
     // Whatever happens below, this block is never looked for again.
     Block b;
-    const auto pos = lmpos.find(std::string(word));
-    if (pos != lmpos.end() && pos->second.size() >= static_cast<std::size_t>(order) + 1 &&
-        current_ >= 0) {
-      walkBlock(b, std::string(word), pos->second[static_cast<std::size_t>(order)]);
+    const WordOffsets::Offsets* pos = lmpos.find(word);
+    if (pos && pos->size() >= static_cast<std::size_t>(order) + 1 && current_ >= 0) {
+      walkBlock(b, std::string(word), (*pos)[static_cast<std::size_t>(order)]);
       walked = true;
     }
     block = lmloaded.emplace(std::move(key), std::move(b)).first;
@@ -373,4 +371,53 @@ bool LanguageModel::upcased(std::string_view ngram) const {
   if (ascii) return true;
   const std::string text(ngram);
   return upcase(text) == text;
+}
+
+const LanguageModel::WordOffsets::Offsets* LanguageModel::WordOffsets::find(
+    std::string_view word) const {
+  const auto it = std::lower_bound(
+      entries_.begin(), entries_.end(), word,
+      [this](const Entry& e, std::string_view w) { return wordOf(e, words_) < w; });
+  return it != entries_.end() && wordOf(*it, words_) == word ? &it->offsets : nullptr;
+}
+
+void LanguageModel::WordOffsets::set(std::string_view word, std::initializer_list<long long> offsets) {
+  std::vector<Entry> added(1);
+  for (long long o : offsets)
+    if (added[0].offsets.count < 3) added[0].offsets.at[added[0].offsets.count++] = o;
+  added[0].length = static_cast<std::uint32_t>(word.size());
+  merge(added, std::string(word));
+}
+
+void LanguageModel::WordOffsets::merge(std::vector<Entry>& added, const std::string& text) {
+  std::stable_sort(added.begin(), added.end(), [&](const Entry& a, const Entry& b) {
+    return wordOf(a, text) < wordOf(b, text);
+  });
+  std::string words;
+  std::vector<Entry> entries;
+  entries.reserve(entries_.size() + added.size());
+  const auto append = [&](const Entry& e, const std::string& from) {
+    Entry copy = e;
+    copy.from = static_cast<std::uint32_t>(words.size());
+    words.append(wordOf(e, from));
+    if (!entries.empty() && wordOf(entries.back(), words) == wordOf(copy, words)) {
+      words.resize(copy.from);
+      entries.back().offsets = e.offsets;
+    } else {
+      entries.push_back(copy);
+    }
+  };
+  // Both lists are in word order; of equal words the added one comes last.
+  std::size_t i = 0, j = 0;
+  while (i < entries_.size() || j < added.size()) {
+    if (j == added.size() ||
+        (i < entries_.size() && wordOf(entries_[i], words_) <= wordOf(added[j], text)))
+      append(entries_[i++], words_);
+    else
+      append(added[j++], text);
+  }
+  words.shrink_to_fit();
+  entries.shrink_to_fit();
+  words_ = std::move(words);
+  entries_ = std::move(entries);
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,8 +60,38 @@ class LanguageModel {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
   };
 
-  // Index word -> offsets of its unigram, bigram and trigram blocks.
-  std::unordered_map<std::string, std::vector<long long>> lmpos;
+  // Index word -> offsets of its unigram, bigram and trigram blocks, held
+  // compactly: the words in one text, the entries in an array sorted by word.
+  class WordOffsets {
+   public:
+    struct Offsets {
+      long long at[3] = {0, 0, 0};
+      unsigned char count = 0;
+      std::size_t size() const { return count; }
+      long long operator[](std::size_t i) const { return at[i]; }
+    };
+    const Offsets* find(std::string_view word) const;
+    // Adds the word, or gives it new offsets.
+    void set(std::string_view word, std::initializer_list<long long> offsets);
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+   private:
+    friend class LanguageModel;
+    struct Entry {
+      std::uint32_t from = 0, length = 0;  // the word within words_
+      Offsets offsets;
+    };
+    std::string_view wordOf(const Entry& e, const std::string& text) const {
+      return std::string_view(text).substr(e.from, e.length);
+    }
+    // Adds the entries of `added` (their words in `text`); of equal words
+    // the last one added counts.
+    void merge(std::vector<Entry>& added, const std::string& text);
+    std::string words_;
+    std::vector<Entry> entries_;
+  };
+  WordOffsets lmpos;
   // Blocks already walked (or known to be absent), by "WORD order": each is
   // walked at most once for the model's life.
   std::unordered_map<std::string, Block> lmloaded;

@@ -184,7 +184,7 @@ class FilledEngine : public ::testing::Test {
     e.rangeBeams["0 1"].push_back(std::make_unique<LatticeArc>());
     e.LatticeArcs.push_back(std::make_unique<LatticeArc>());
     e.probCache["DOG"] = -2.0;
-    e.lm.lmpos["DOG"] = {12};
+    e.lm.lmpos.set("DOG", {12});
     e.lm.lmloaded["DOG 1"];  // a block known to be absent
   }
 
