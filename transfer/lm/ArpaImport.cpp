@@ -46,11 +46,14 @@ class LineReader {
       line += buffer;
       if (line.back() == '\n') break;
     }
+    complete_ = !line.empty() && line.back() == '\n';
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     ++number_;
     return true;
   }
   long number() const { return number_; }
+  // Whether the last line read ended with a line end.
+  bool complete() const { return complete_; }
   bool failed() const { return failed_; }
   std::string why() {
     int code = 0;
@@ -62,6 +65,7 @@ class LineReader {
   gzFile in_;
   long number_ = 0;
   bool failed_ = false;
+  bool complete_ = false;
 };
 
 std::vector<std::string_view> fieldsOf(std::string_view line) {
@@ -205,10 +209,12 @@ bool Importer::read(std::string& error) {
     }
     // An n-gram line: probability, the words, and an optional back-off weight.
     double prob = 0;
+    const bool cutOff = !in.complete();
     if ((f.size() != static_cast<std::size_t>(order) + 1 &&
          f.size() != static_cast<std::size_t>(order) + 2) ||
         !isNumber(f[0], &prob) || (f.size() == static_cast<std::size_t>(order) + 2 && !isNumber(f.back())))
-      return fail(error, number, "expected a probability, " + std::to_string(order) +
+      return fail(error, number, cutOff ? "the model is cut off in the middle of this line" :
+                                 "expected a probability, " + std::to_string(order) +
                                      (order == 1 ? " word" : " words") +
                                      " and an optional back-off weight, found \"" + line + "\"");
     Entry e{};
@@ -233,7 +239,10 @@ bool Importer::read(std::string& error) {
     error = "cannot read " + name_ + ": " + in.why();
     return false;
   }
-  if (state == kPreamble) return fail(error, in.number(), "no \\data\\ section");
+  if (state == kPreamble) {
+    error = name_ + ": no \\data\\ section";
+    return false;
+  }
   if (state != kEnd) return fail(error, in.number(), "the model ends before \\end\\");
   if (grams_[0].empty()) return fail(error, in.number(), "no unigrams");
   for (int n = 0; n < 3; ++n) sortAndMerge(n);

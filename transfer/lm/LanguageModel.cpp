@@ -16,7 +16,6 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,10 +144,18 @@ std::string_view lineAt(std::string_view data, std::size_t at, std::size_t limit
   return data.substr(at, end - at);
 }
 
+// The words of a text, split at the white space of the classic locale
+// (blank, tab, line end, vertical tab, form feed, carriage return).
 std::vector<std::string> splitWords(const std::string& text) {
+  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) words.push_back(w);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && space(text[at])) ++at;
+    const std::size_t from = at;
+    while (at < text.size() && !space(text[at])) ++at;
+    if (at > from) words.emplace_back(text, from, at - from);
+  }
   return words;
 }
 

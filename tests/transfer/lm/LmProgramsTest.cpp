@@ -267,7 +267,9 @@ TEST(LmPrograms, MalformedModelsAreRefusedWithTheirLine) {
     std::string arpa;
     std::string error;  // after "lm-import: FILE:"
   } cases[] = {
-      {"hello\n", "1: no \\data\\ section"},
+      {"hello\n", " no \\data\\ section"},
+      {"", " no \\data\\ section"},
+      {kHead + "-1 a\n-0.5", "6: the model is cut off in the middle of this line"},
       {kHead + "-1 a\n-2\n\\end\\\n", "6: expected a probability, 1 word and an optional back-off weight, found \"-2\""},
       {kHead + "x a\n\\end\\\n", "5: expected a probability, 1 word and an optional back-off weight, found \"x a\""},
       {kHead + "-1 a b c\n\\end\\\n", "5: expected a probability, 1 word and an optional back-off weight, found \"-1 a b c\""},
