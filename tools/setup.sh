@@ -10,6 +10,8 @@ packages=(
   lttoolbox lttoolbox-dev libxml2-dev apertium-eng-spa
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
+  zlib1g-dev
+  irstlm
   clang
   perl
   chromium

@@ -440,12 +440,25 @@ void TransferEngine::decodeLattice(const std::string& latticeFile, const std::st
   int sentence = 0;
   int length = 0;
   long lineNumber = 0;
+  // Where the open sentence block began; 0 outside a block. Each sentence
+  // is decoded from the arcs of its own block alone: arcs outside a block,
+  // and those of a block that never ends, are dropped with a message.
+  long blockLine = 0;
+  const auto dropUnclosedBlock = [&]() {
+    if (blockLine == 0) return;
+    std::cerr << "decode: " << latticeFile << ", line " << blockLine
+              << ": sentence block not closed, its arcs dropped" << std::endl;
+    rangeBeams.clear();
+  };
   LatticeLineArc read;
   for (std::string line; std::getline(in, line);) {
     ++lineNumber;
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (line.empty() || line[0] == ';') continue;
     if (line == "(") {
+      dropUnclosedBlock();
+      rangeBeams.clear();
+      blockLine = lineNumber;
       length = 0;
       continue;
     }
@@ -453,12 +466,18 @@ void TransferEngine::decodeLattice(const std::string& latticeFile, const std::st
       std::cout << sentence << ":" << length << "\t" << std::flush;
       out.sentence(sentence, decodeFast());
       rangeBeams.clear();
+      blockLine = 0;
       ++sentence;
       continue;
     }
     if (!readLatticeLine(line, read)) {
       std::cerr << "decode: " << latticeFile << ", line " << lineNumber
                 << ": not a lattice arc, ignored" << std::endl;
+      continue;
+    }
+    if (blockLine == 0) {
+      std::cerr << "decode: " << latticeFile << ", line " << lineNumber
+                << ": arc outside a sentence block, ignored" << std::endl;
       continue;
     }
     const int end = read.last + 1;
@@ -482,6 +501,7 @@ void TransferEngine::decodeLattice(const std::string& latticeFile, const std::st
       if (beam.size() > latticebeam) beam.pop_back();
     }
   }
+  dropUnclosedBlock();
   rangeBeams.clear();
   std::cerr << std::endl;
   out.close();

@@ -184,9 +184,8 @@ class FilledEngine : public ::testing::Test {
     e.rangeBeams["0 1"].push_back(std::make_unique<LatticeArc>());
     e.LatticeArcs.push_back(std::make_unique<LatticeArc>());
     e.probCache["DOG"] = -2.0;
-    e.lm.lmprob["DOG"] = {-2.0f, 0.0f};
-    e.lm.lmpos["DOG"] = {12};
-    e.lm.lmloaded = {"DOG 1"};
+    e.lm.lmpos.set("DOG", {12});
+    e.lm.lmloaded["DOG 1"];  // a block known to be absent
   }
 
   TransferEngine e;
@@ -248,7 +247,6 @@ TEST_F(FilledEngine, ClearallEmptiesTheStoreAndKeepsSettingsAndCaches) {
   EXPECT_EQ(1u, e.rangeBeams.size());
   EXPECT_EQ(1u, e.LatticeArcs.size());
   EXPECT_EQ(1u, e.probCache.size());
-  EXPECT_EQ(1u, e.lm.lmprob.size());
   EXPECT_EQ(1u, e.lm.lmpos.size());
   EXPECT_EQ(1u, e.lm.lmloaded.size());
   // What is left (the arcs of the lattices among it) goes with the engine;

@@ -243,6 +243,37 @@ TEST_F(Lattices, DecodeChoosesTheBestCoveringSequence) {
             "</tstset>\n");
 }
 
+// Each sentence is decoded from the arcs of its own block: arcs before the
+// first block or between blocks, and the arcs of a block that is cut off by
+// the next one or by the end of the file, do not reach any sentence.
+TEST_F(Lattices, DecodeUsesOnlyTheArcsOfEachBlock) {
+  LoadModel();
+  const std::string lattice = dir.write("l.ltc",
+                                        "(0 0 \"gato\" 1 \"cat\")\n"
+                                        "(\n"
+                                        "(0 0 \"el\" 1 \"the\")\n"
+                                        "(1 1 \"perro\" 1 \"dog\")\n"
+                                        "(\n"
+                                        "(0 0 \"mira\" 1 \"looks\")\n"
+                                        ")\n"
+                                        "(1 1 \"perro\" 1 \"dog\")\n"
+                                        "(\n"
+                                        "(0 0 \"el\" 1 \"the\")\n"
+                                        "(1 1 \"gato\" 1 \"cat\")\n"
+                                        ")\n"
+                                        "(\n"
+                                        "(0 0 \"perro\" 1 \"dog\")\n");
+  Captured([&] { e.decodeLattice(lattice, dir.file("l.out")); });
+  EXPECT_EQ(ReadFile(dir.file("l.out")), "MIRA \nEL GATO \n");
+  EXPECT_EQ(out, "0:1\t1:2\t");
+  EXPECT_EQ(err, "decode: " + lattice + ", line 1: arc outside a sentence block, ignored\n"
+                 "decode: " + lattice + ", line 2: sentence block not closed, its arcs dropped\n"
+                 "decode: " + lattice + ", line 8: arc outside a sentence block, ignored\n"
+                 "decode: " + lattice + ", line 13: sentence block not closed, its arcs dropped\n"
+                 "\n");
+  EXPECT_TRUE(e.rangeBeams.empty());
+}
+
 TEST_F(Lattices, ArcAndRuleScores) {
   e.rules[e.rulelookup.at("NP,1")]->score = 0.6f;
   e.rules[e.rulelookup.at("DET,1")]->score = 0.3f;

@@ -84,21 +84,58 @@ TEST_F(LanguageModel, ABlockIsReadOnce) {
   Load(kData + "lm-tiny.idx", model);
   float prob = 0, bow = 0;
   ASSERT_TRUE(e.ngramProb("el perro", prob, bow));
-  // The file changes under the open model: what was read stays as read,
-  // including the rest of the block and the line that ended it.
+  // The file changes under the open model: the line that ended the bigrams
+  // of "el" becomes one more of them. What was found stays as found.
   {
     std::ofstream clobber(model, std::ios::in | std::ios::out);
-    clobber << std::string(200, 'x');
+    clobber.seekp(121);
+    clobber << "-0.9\tel duerme\t-0\n";
   }
   EXPECT_TRUE(e.ngramProb("EL PERRO", prob, bow));
   EXPECT_FLOAT_EQ(prob, -0.5f);
   EXPECT_TRUE(e.ngramProb("el gato", prob, bow));
   EXPECT_FLOAT_EQ(prob, -0.7f);
-  EXPECT_TRUE(e.ngramProb("perro duerme", prob, bow));
-  EXPECT_FLOAT_EQ(prob, -0.4f);
   EXPECT_FALSE(e.ngramProb("el duerme", prob, bow));
-  // A block not read before now finds garbage and nothing in it.
-  EXPECT_FALSE(e.ngramProb("gato", prob, bow));
+  EXPECT_EQ(e.lm.lmloaded.size(), 1u);
+  // A block not read before finds the file as it is now: the bigrams of
+  // "perro" begin with a line of another block.
+  EXPECT_FALSE(e.ngramProb("perro duerme", prob, bow));
+}
+
+// An n-gram that stands twice in its block answers from its last line, on
+// the first query and on every later one, whatever the case of its lines
+// and whatever was asked before.
+TEST_F(LanguageModel, AnswersDoNotDependOnTheOrderOfQueries) {
+  const struct {
+    const char* name;
+    const char* bigrams;  // the bigram block of "el", at offset 20
+  } cases[] = {
+      {"same line twice", "-0.5\tel perro\n-0.9\tel perro\n-0.7\tel gato\n"},
+      {"upper case", "-0.5\tEL PERRO\n-0.9\tEL PERRO\n-0.7\tEL GATO\n"},
+      {"equal in upper case", "-0.5\tel perro\n-0.7\tel gato\n-0.9\tEl Perro\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string model =
+        dir.write("lm.txt", std::string("-1\tel\t-0.5\n-2\tperro\n") + c.bigrams);
+    const std::string index = dir.write("lm.idx", "el\t0 20\nperro\t11\n");
+    Load(index, model);
+    for (int query = 0; query < 3; ++query) {
+      float prob = 0, bow = 0;
+      EXPECT_TRUE(e.ngramProb("el perro", prob, bow)) << c.name;
+      EXPECT_FLOAT_EQ(prob, -0.9f) << c.name << ", query " << query;
+      EXPECT_TRUE(e.ngramProb("el gato", prob, bow)) << c.name;
+      EXPECT_FLOAT_EQ(prob, -0.7f) << c.name << ", query " << query;
+    }
+    e.lm.lmloaded.clear();
+  }
+  // "solo el" stands in the file right after the unigram of "negro", but
+  // the index gives "solo" no bigram block: it is not in the model, even
+  // after the unigram of "negro" was looked up.
+  Load(kData + "lm-tiny.idx", kData + "lm-tiny.txt");
+  float prob = 0, bow = 0;
+  EXPECT_TRUE(e.ngramProb("negro", prob, bow));
+  EXPECT_FALSE(e.ngramProb("solo el", prob, bow));
 }
 
 TEST_F(LanguageModel, FilesThatCannotBeOpened) {
