@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev
   clang
   perl
+  lttoolbox apertium apertium-eng-spa
 )
 
 missing=()
