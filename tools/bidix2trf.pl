@@ -194,8 +194,8 @@ for my $p (@pairs) {
   if ($sl =~ /\d/ && $sl eq $tl) { $count{"copies a number"}++; next; }
 
   my @src = split ' ', $sl;
-  my @sfeats = feats_of([@$st[1 .. $#$st]]);
-  my @tfeats = feats_of([@$tt[1 .. $#$tt]]);
+  my @sfeats = feats_of($st);
+  my @tfeats = feats_of($tt);
   my %tf;
   for my $fv (@tfeats) { $tf{$fv->[0]} //= $fv->[1]; }
   my $entry = "$cat\::$cat |: [" . join(' ', map { quote($_) } @src) . '] -> ['
