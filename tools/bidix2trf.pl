@@ -200,6 +200,8 @@ for my $p (@pairs) {
   for my $fv (@tfeats) { $tf{$fv->[0]} //= $fv->[1]; }
   my $entry = "$cat\::$cat |: [" . join(' ', map { quote($_) } @src) . '] -> ['
     . quote($tl) . "]\n(\n(x1::y1)\n((x0 form) = " . quote($sl) . ")\n";
+  # An analysis of another category does not make a word of this one.
+  $entry .= "((x0 pos) = $cat)\n";
   $entry .= equations('x0', @sfeats);
   # A translation of either gender, or of none, is taken as masculine.
   if ($cat eq 'N' && defined $tf{gen}) {
