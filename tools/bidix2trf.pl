@@ -20,7 +20,7 @@
 # a category the table does not know, source and target categories that
 # differ, a lemma with an invariable part (#) or a target of several words
 # (a generation server inflects one word per entry), empty lemmas, and
-# numbers and times that translate as themselves.
+# numbers, times and names that translate as themselves.
 # The counts go to the error stream. The lexicon is written beside FILE and
 # renamed into place, so FILE is never left half written.
 use strict;
@@ -192,6 +192,12 @@ for my $p (@pairs) {
   if ($cat ne $tcat) { $count{'categories differ'}++; next; }
   # Numbers, times and the like copy themselves; unknown words do that already.
   if ($sl =~ /\d/ && $sl eq $tl) { $count{"copies a number"}++; next; }
+  # So do names that stay as they are: an entry would only have the generator
+  # inflect a name it may not know.
+  if ($sl eq $tl && grep { $_->[0] eq 'ntype' && $_->[1] eq 'proper' } feats_of($st)) {
+    $count{"name kept as it is"}++;
+    next;
+  }
 
   my @src = split ' ', $sl;
   my @sfeats = feats_of($st);
