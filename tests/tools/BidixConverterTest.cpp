@@ -48,11 +48,12 @@ TEST(BidixConverter, ReadsStandardInputAndWritesWholeFile) {
 
 TEST(BidixConverter, EntriesLoadIntoTheEngine) {
   testsupport::TempDir dir;
-  const std::string init = dir.write("init.txt", "loadlex " + kData + "/small.trf\nallrules\n");
+  // Loaded as a rule file every entry is read at once, not when its word occurs.
+  const std::string init = dir.write("init.txt", "loadgra " + kData + "/small.trf\n");
   const auto r = testsupport::RunProgram(REFINE_BIN_DIR "/transfer-engine",
                                          {"transfer-engine", init}, "", "");
   EXPECT_EQ(0, r.status) << r.err;
-  EXPECT_NE(std::string::npos, r.out.find("5 lexical entries added")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("with 7 rules added")) << r.out;
   EXPECT_EQ(std::string::npos, r.err.find("MALFORMED")) << r.err;
 }
 
