@@ -7,11 +7,12 @@ packages=(
   build-essential g++ cmake make pkg-config
   default-jre-headless antlr libantlr-dev
   libpstreams-dev
+  lttoolbox lttoolbox-dev libxml2-dev apertium-eng-spa
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   clang
   perl
-  lttoolbox apertium apertium-eng-spa
+  apertium
 )
 
 missing=()
