@@ -11,7 +11,8 @@
 // and transfer of every piece, by length; for both the share of word tokens
 // translated rather than copied: a source word (letters only, two or more)
 // counts as copied when the same word appears in the translation of its
-// line. 30 sentences drawn with a fixed seed are written beside both
+// line; once over all words and once over the words without a capital
+// (leaving out names). 30 sentences drawn with a fixed seed are written beside both
 // translations to pair-sample.txt in the working directory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -106,16 +107,22 @@ std::vector<std::string> LetterWords(const std::string& line) {
 
 // Source words of two or more letters, and how many of them come out as
 // they went in.
+// With lowerOnly, words written with a capital in the source (names, and the
+// first word of a sentence) are left out.
 void CountCopied(const std::vector<std::string>& src, const std::vector<std::string>& tgt,
-                 double& words, double& copied) {
+                 bool lowerOnly, double& words, double& copied) {
   words = copied = 0;
   for (std::size_t i = 0; i < src.size(); ++i) {
     std::vector<std::string> out = LetterWords(i < tgt.size() ? tgt[i] : "");
     std::set<std::string> seen(out.begin(), out.end());
-    for (const std::string& w : LetterWords(src[i])) {
-      if (w.size() < 2) continue;
-      ++words;
-      copied += seen.count(w) ? 1 : 0;
+    std::istringstream in(src[i]);
+    for (std::string token; in >> token;) {
+      if (lowerOnly && std::isupper(static_cast<unsigned char>(token[0]))) continue;
+      for (const std::string& w : LetterWords(token)) {
+        if (w.size() < 2) continue;
+        ++words;
+        copied += seen.count(w) ? 1 : 0;
+      }
     }
   }
 }
@@ -162,9 +169,11 @@ void BM_EnEsFaqBesideApertium(benchmark::State& state) {
     full[b] += f;
   }
   const std::vector<std::string> pairLines = Lines(pairOut), apLines = Lines(apOut);
-  double pw, pc, aw, ac;
-  CountCopied(src, pairLines, pw, pc);
-  CountCopied(src, apLines, aw, ac);
+  double pw, pc, aw, ac, plw, plc, alw, alc;
+  CountCopied(src, pairLines, false, pw, pc);
+  CountCopied(src, apLines, false, aw, ac);
+  CountCopied(src, pairLines, true, plw, plc);
+  CountCopied(src, apLines, true, alw, alc);
 
   state.counters["words"] = words;
   state.counters["pair_words_per_cpu_s"] = words / pair.cpu;
@@ -177,6 +186,8 @@ void BM_EnEsFaqBesideApertium(benchmark::State& state) {
   state.counters["pair_full_over20"] = total[2] ? full[2] / total[2] : 0;
   state.counters["pair_tokens_translated"] = pw ? 1 - pc / pw : 0;
   state.counters["apertium_tokens_translated"] = aw ? 1 - ac / aw : 0;
+  state.counters["pair_lower_tokens_translated"] = plw ? 1 - plc / plw : 0;
+  state.counters["apertium_lower_tokens_translated"] = alw ? 1 - alc / alw : 0;
 
   // 30 sentences of four words or more (not headings), drawn with a fixed seed.
   std::vector<std::size_t> pick;
