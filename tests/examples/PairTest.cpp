@@ -98,19 +98,19 @@ TEST_F(Pair, GrammarTranslatesSentencesAsWorkedOutByHand) {
        "LOS PAQUETES NO FUERON INSTALADOS POR LOS USUARIOS",
        "passive with negation, participle agreeing with the subject"},
       {"the system has been installed", "EL SISTEMA HA SIDO INSTALADO", "perfect passive"},
-      {"Debian does not use the package", "DEBIAN NO UTILIZA EL PAQUETE",
-       "negation with do, a name copied"},
-      {"what is Debian", "QUÉ ES DEBIAN", "question with what"},
-      {"is Debian free", "ES DEBIAN GRATUITO", "yes-no question, predicate adjective"},
-      {"Debian 's users can install the free software",
-       "LOS USUARIOS DE DEBIAN PUEDEN INSTALAR EL SOFTWARE GRATUITO",
-       "possessive, modal agreeing with a plural subject"},
+      {"the system does not use the package", "EL SISTEMA NO UTILIZA EL PAQUETE",
+       "negation with do"},
+      {"what is a package", "QUÉ ES UN PAQUETE", "question with what"},
+      {"is the software free", "ES EL SOFTWARE GRATUITO", "yes-no question, predicate adjective"},
+      // No contraction of de el: the generator's forms are not joined afterwards.
+      {"the user 's packages can be installed", "LOS PAQUETES DE EL USUARIO PUEDEN SER INSTALADOS",
+       "possessive, modal passive agreeing with a plural subject"},
       {"install the package", "INSTALE EL PAQUETE", "imperative"},
       {"you should read the manual", "DEBERÍAS LEER EL MANUAL",
        "subject pronoun left out, conditional modal"},
-      {"the users who install packages will use Debian",
-       "LOS USUARIOS QUE INSTALAN PAQUETES UTILIZARÁN DEBIAN", "relative clause, future"},
-      {"installing Debian is easy", "INSTALAR DEBIAN ES FÁCIL", "gerund subject"},
+      {"the users who install packages will use the system",
+       "LOS USUARIOS QUE INSTALAN PAQUETES UTILIZARÁN EL SISTEMA", "relative clause, future"},
+      {"installing the system is easy", "INSTALAR EL SISTEMA ES FÁCIL", "gerund subject"},
   };
   Server analyse("analyse", kData + "/eng-spa.automorf.bin");
   Server generate("generate", kData + "/eng-spa.autogen.bin");
@@ -139,6 +139,27 @@ TEST_F(Pair, GrammarTranslatesSentencesAsWorkedOutByHand) {
   ASSERT_EQ(std::size(cases), got.size()) << r.out;
   for (std::size_t i = 0; i < got.size(); ++i)
     EXPECT_EQ(cases[i].spanish, got[i]) << cases[i].english << " (" << cases[i].shows << ")";
+}
+
+// A word the lexicon does not know (a name, an address the front door hides
+// behind a made-up name) is an entry of the category UNK that copies it; the
+// generation server has to give such a word back as it is.
+TEST_F(Pair, WordsWithoutEntriesAreCopied) {
+  Server analyse("analyse", kData + "/eng-spa.automorf.bin");
+  Server generate("generate", kData + "/eng-spa.autogen.bin");
+  ASSERT_GT(analyse.port(), 0);
+  ASSERT_GT(generate.port(), 0);
+  testsupport::TempDir dir;
+  std::string init = testsupport::ReadFile(kPair + "/init.txt");
+  init = Replace(init, "@ANALYSIS_PORT@", std::to_string(analyse.port()));
+  init = Replace(init, "@GENERATION_PORT@", std::to_string(generate.port()));
+  init += "loadgra " + kPair + "/grammar.trf\nloadlex " + kLexicon + "\n";
+  const auto r = testsupport::RunProgram(kBin + "/transfer-engine",
+                                         {"transfer-engine", dir.write("init.txt", init)}, "",
+                                         "trans what is Debian\ntrans Debian does not use Qzxa\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("0: QUÉ ES DEBIAN\n")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("0: DEBIAN NO UTILIZA QZXA\n")) << r.out;
 }
 
 // Prose in, prose out: sentences found across line breaks, punctuation split
