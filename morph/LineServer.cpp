@@ -126,26 +126,27 @@ bool LineServer::next(std::uint64_t& connection, std::string& line) {
     if (gStop) return false;
     // Round robin: the first connection after the one served last that has
     // a whole line and room for its answer.
-    auto start = connections_.upper_bound(lastServed_);
-    for (int pass = 0; pass < 2; ++pass) {
-      auto from = pass == 0 ? start : connections_.begin();
-      auto to = pass == 0 ? connections_.end() : start;
-      for (auto it = from; it != to;) {
-        Connection& c = it->second;
-        std::uint64_t id = it->first;
-        ++it;
-        if (c.out.size() > options_.maxPending) continue;
-        std::size_t end = c.in.find('\n', c.scanned);
-        if (end != std::string::npos && end > options_.maxLine) {
-          close(id, "request line too long");
-          continue;
-        }
-        if (takeLine(c, line)) {
-          lastServed_ = connection = id;
-          return true;
-        }
-        if (c.peerClosed && c.out.empty()) close(id, "closed by the client");
+    std::vector<std::uint64_t> order;
+    order.reserve(connections_.size());
+    for (auto it = connections_.upper_bound(lastServed_); it != connections_.end(); ++it)
+      order.push_back(it->first);
+    for (auto it = connections_.begin(); it != connections_.end() && it->first <= lastServed_; ++it)
+      order.push_back(it->first);
+    for (std::uint64_t id : order) {
+      auto it = connections_.find(id);
+      if (it == connections_.end()) continue;
+      Connection& c = it->second;
+      if (c.out.size() > options_.maxPending) continue;
+      std::size_t end = c.in.find('\n', c.scanned);
+      if (end != std::string::npos && end > options_.maxLine) {
+        tooLong(id);
+        continue;
       }
+      if (takeLine(c, line)) {
+        lastServed_ = connection = id;
+        return true;
+      }
+      if (c.peerClosed && c.out.empty()) close(id, "closed by the client");
     }
     const std::int64_t now = nowMs();
     closeIdle(now);
@@ -255,14 +256,14 @@ void LineServer::readFrom(std::uint64_t id, Connection& c) {
       c.lastActive = nowMs();
       if (c.in.find('\n', c.scanned) == std::string::npos) {
         if (c.in.size() > options_.maxLine) {
-          std::cerr << "morph-server: connection " << id << ": a request line over "
-                    << options_.maxLine << " bytes; closing it" << std::endl;
-          close(id, "request line too long");
+          tooLong(id);
           return;
         }
         c.scanned = c.in.size();
       }
       if (c.in.size() > 2 * options_.maxLine) return;  // enough backlog for now
+      // A short read emptied the socket: spare the call that would say so.
+      if (static_cast<std::size_t>(n) < sizeof buf) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -297,6 +298,12 @@ void LineServer::close(std::uint64_t id, const char* why) {
   ::close(it->second.fd);
   connections_.erase(it);
   if (options_.debug) std::cerr << "morph-server: connection " << id << " " << why << std::endl;
+}
+
+void LineServer::tooLong(std::uint64_t id) {
+  std::cerr << "morph-server: connection " << id << ": a request line over " << options_.maxLine
+            << " bytes; closing it" << std::endl;
+  close(id, "closed");
 }
 
 void LineServer::closeIdle(std::int64_t now) {

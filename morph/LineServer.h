@@ -65,6 +65,7 @@ class LineServer {
   void readFrom(std::uint64_t id, Connection& c);
   void writeTo(std::uint64_t id, Connection& c);
   void close(std::uint64_t id, const char* why);
+  void tooLong(std::uint64_t id);
   void closeIdle(std::int64_t now);
   int pollOnce(int timeoutMs);
 

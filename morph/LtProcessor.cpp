@@ -71,6 +71,15 @@ bool LtProcessor::load(const std::string& path, Mode mode, std::string& error) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
+  // The library reads almost anything without complaint; compiled
+  // transducers of this lttoolbox begin with its signature.
+  char signature[4] = {};
+  if (std::fread(signature, 1, 4, in) != 4 || std::memcmp(signature, "LTTB", 4) != 0) {
+    std::fclose(in);
+    error = path + ": not a compiled lttoolbox transducer";
+    return false;
+  }
+  std::rewind(in);
   auto fst = std::make_unique<FSTProcessor>();
   try {
     fst->load(in);

@@ -56,12 +56,24 @@ std::string fsAtom(const std::string& text) {
 }
 
 std::string Replies::analysisInput(const std::string& line) const {
-  std::string input = escapeText(line);
+  // The processor takes time quadratic in a word's length: a word longer
+  // than any dictionary word becomes a dash, which keeps the word count and
+  // has no analysis.
+  std::string text;
   std::vector<std::string> ws = words(line);
+  std::size_t at = 0;
+  for (const std::string& w : ws) {
+    std::size_t found = line.find(w, at);
+    text.append(line, at, found - at);
+    text += w.size() > kLongestWord ? std::string("-") : w;
+    at = found + w.size();
+  }
+  text.append(line, at, std::string::npos);
+  std::string input = escapeText(text);
   // Each word again on a line of its own: line ends break multiwords, so
   // these give the single-word analyses of a multiword's words.
   if (ws.size() > 1)
-    for (const std::string& w : ws) input += "\n" + escapeText(w);
+    for (const std::string& w : ws) input += "\n" + escapeText(w.size() > kLongestWord ? "-" : w);
   return input;
 }
 
@@ -76,22 +88,33 @@ std::string Replies::analysisReply(const std::string& line, const std::string& o
   };
   std::vector<Placed> sentence;                    // units of the line itself
   std::vector<std::vector<const Unit*>> single;  // units of word k analysed alone
+  // Word positions follow the text as the processor echoes it: blanks and
+  // units in turn, with characters it does not analyse among the blanks.
   int section = 0;
-  int lastEnd = 0;
+  int count = 0;  // words begun so far
+  bool inWord = false;
+  auto feed = [&](char c) {
+    if (isBlank(c) || c == '\n') {
+      inWord = false;
+    } else if (!inWord) {
+      inWord = true;
+      ++count;
+    }
+  };
   for (const Unit& u : units) {
-    for (char c : u.blank)
+    for (char c : u.blank) {
       if (c == '\n') ++section;
+      if (section == 0) feed(c);
+    }
     if (section > 0) {
       if (single.size() < static_cast<std::size_t>(section)) single.resize(section);
       single[section - 1].push_back(&u);
       continue;
     }
-    bool newWord = sentence.empty();
-    for (char c : u.blank) newWord = newWord || isBlank(c);
-    int start = newWord ? lastEnd : std::max(lastEnd - 1, 0);
-    int count = std::max<int>(1, static_cast<int>(words(u.surface).size()));
-    lastEnd = start + count;
-    sentence.push_back({&u, start, lastEnd});
+    int start = inWord ? count - 1 : count;
+    for (char c : u.surface) feed(c);
+    if (u.surface.empty()) feed('x');
+    sentence.push_back({&u, start, count});
   }
 
   std::string reply;
@@ -132,9 +155,9 @@ std::string Replies::analysisReply(const std::string& line, const std::string& o
   return reply.empty() ? "()" : reply;
 }
 
-std::string Replies::generationInput(const std::string& line) const {
+std::vector<std::string> Replies::generationInputs(const std::string& line) const {
   std::vector<UKernel::FStruc> fss = readFSText(line);
-  if (fss.empty()) return "";
+  if (fss.empty()) return {};
   const UKernel::FStruc& fs = fss.front();
   auto atom = [&fs](const std::string& name, std::string& value) {
     UKernel::Symbol symbol;
@@ -146,25 +169,24 @@ std::string Replies::generationInput(const std::string& line) const {
     return !value.empty();
   };
   std::string lex;
-  if (!atom("lex", lex)) return "";
+  if (!atom("lex", lex) || lex.size() > kLongestWord) return {};
   Features features;
   for (const std::string& name : table_.featureNames()) {
     std::string value;
     if (atom(name, value)) features.emplace_back(name, value);
   }
   std::vector<std::vector<std::string>> sequences = table_.generate(features);
-  if (sequences.empty()) return "";
+  if (sequences.empty()) return {};
   std::vector<std::string> lemmas{lowerText(lex)};
   if (lemmas[0] != lex) lemmas.push_back(lex);
-  std::string input;
+  std::vector<std::string> inputs;
   for (const std::string& lemma : lemmas)
     for (const auto& tags : sequences) {
-      if (!input.empty()) input += '\n';
-      input += '^' + escapeText(lemma);
-      for (const std::string& tag : tags) input += '<' + escapeText(tag) + '>';
-      input += '$';
+      std::string unit = '^' + escapeText(lemma);
+      for (const std::string& tag : tags) unit += '<' + escapeText(tag) + '>';
+      inputs.push_back(unit + '$');
     }
-  return input;
+  return inputs;
 }
 
 std::string Replies::generationReply(const std::string& output) {

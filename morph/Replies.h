@@ -29,6 +29,9 @@ namespace morph {
 
 class Replies {
  public:
+  // Longer words are taken as unknown without asking the processor.
+  static constexpr std::size_t kLongestWord = 256;
+
   Replies(const TagTable& table, bool alwaysSpans, bool debug)
       : table_(table), alwaysSpans_(alwaysSpans), debug_(debug) {}
 
@@ -37,10 +40,13 @@ class Replies {
   // The reply for that line given the processor's output.
   std::string analysisReply(const std::string& line, const std::string& output);
 
-  // Processor input for a generation request: "" when the request is not a
-  // usable structure (its reply is then "()").
-  std::string generationInput(const std::string& line) const;
-  // The reply given the processor's output for that input.
+  // Processor inputs for a generation request, one lexical unit each, to be
+  // tried in turn; none when the request is not a usable structure (its
+  // reply is then "()"). Several may go to the processor as one input,
+  // separated by line ends.
+  std::vector<std::string> generationInputs(const std::string& line) const;
+  // The reply given the processor's output for such an input: the first
+  // form produced.
   static std::string generationReply(const std::string& output);
 
  private:

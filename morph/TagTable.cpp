@@ -176,11 +176,16 @@ std::vector<std::vector<std::string>> TagTable::generate(const Features& structu
       seq.push_back(tag);
       for (const Feature& f : tags_.at(tag)) covered.insert(f.first);
     };
+    bool haveCategory = false;
     for (const std::string& item : order.items) {
+      // A name may be both a tag and a feature (num): the first category
+      // tag of the line is the category's place, other features are
+      // features.
       const Features* features = featuresOf(item);
       bool categoryTag = features && std::any_of(features->begin(), features->end(),
                                                  [](const Feature& f) { return f.first == "pos"; });
-      if (categoryTag) {
+      if (categoryTag && !haveCategory) {
+        haveCategory = true;
         std::string tag = pick("pos", values, item);
         take(tag.empty() ? item : tag);
       } else if (featureNames_.count(item)) {

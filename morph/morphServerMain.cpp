@@ -8,6 +8,7 @@
 #include <deque>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "morph/LineServer.h"
 #include "morph/LtProcessor.h"
@@ -134,9 +135,22 @@ int main(int argc, char** argv) {
   struct Pending {
     std::uint64_t connection;
     std::string line;
+    std::vector<std::string> fallbacks;  // generation inputs not yet tried
   };
   std::deque<Pending> inflight;
+  // Generation requests whose first form failed go back to the processor
+  // with their other inputs before anything new is read.
+  std::deque<Pending> retries;
   auto next = [&](std::string& input) {
+    if (!retries.empty()) {
+      Pending p = std::move(retries.front());
+      retries.pop_front();
+      input.clear();
+      for (const std::string& unit : p.fallbacks) input += (input.empty() ? "" : "\n") + unit;
+      p.fallbacks.clear();
+      inflight.push_back(std::move(p));
+      return true;
+    }
     std::uint64_t connection = 0;
     std::string line;
     while (server.next(connection, line)) {
@@ -146,12 +160,19 @@ int main(int argc, char** argv) {
         server.send(connection, "()\n");
         continue;
       }
-      input = analyse ? replies.analysisInput(line) : replies.generationInput(line);
-      if (input.empty() && !analyse) {
-        server.send(connection, "()\n");
-        continue;
+      Pending p{connection, std::move(line), {}};
+      if (analyse) {
+        input = replies.analysisInput(p.line);
+      } else {
+        p.fallbacks = replies.generationInputs(p.line);
+        if (p.fallbacks.empty()) {
+          server.send(connection, "()\n");
+          continue;
+        }
+        input = p.fallbacks.front();
+        p.fallbacks.erase(p.fallbacks.begin());
       }
-      inflight.push_back({connection, std::move(line)});
+      inflight.push_back(std::move(p));
       return true;
     }
     return false;
@@ -162,13 +183,19 @@ int main(int argc, char** argv) {
     inflight.pop_front();
     std::string reply = analyse ? replies.analysisReply(p.line, output)
                                 : morph::Replies::generationReply(output);
+    if (reply == "()" && !p.fallbacks.empty()) {
+      retries.push_back(std::move(p));
+      return;
+    }
     if (options.debug) std::cerr << "morph-server: reply " << reply << std::endl;
     server.send(p.connection, reply + "\n");
   };
   while (!processor.run(next, answer, error)) {
     std::cerr << "morph-server: the transducer failed: " << error << std::endl;
     for (const Pending& p : inflight) server.send(p.connection, "()\n");
+    for (const Pending& p : retries) server.send(p.connection, "()\n");
     inflight.clear();
+    retries.clear();
     if (error.find("reloading") != std::string::npos) return 1;
   }
   server.drain(2);

@@ -88,7 +88,11 @@ TEST_F(Analyser, InflectedWords) {
 }
 
 TEST_F(Analyser, SentencesCarrySpans) {
-  const Case cases[] = {
+  struct SentenceCase {
+    std::string request;
+    const char* reply;
+  };
+  const SentenceCase cases[] = {
       {"the dogs sleep",
        "((lex the) (pos DET) (dtype def) (num sp) (SPANSTART 0) (SPANEND 1))"
        " ((lex dog) (pos N) (num pl) (SPANSTART 1) (SPANEND 2))"
@@ -104,13 +108,21 @@ TEST_F(Analyser, SentencesCarrySpans) {
        " ((lex front) (pos N) (num sg) (SPANSTART 2) (SPANEND 3))"
        " ((lex of) (pos PREP) (SPANSTART 3) (SPANEND 4))"
        " ((lex cat) (pos N) (num pl) (SPANSTART 4) (SPANEND 5))"},
+      // Words the analyser leaves alone still count; so do words too long
+      // to be words.
+      {"dogs \xc2\xa7 = cats",
+       "((lex dog) (pos N) (num pl) (SPANSTART 0) (SPANEND 1))"
+       " ((lex cat) (pos N) (num pl) (SPANSTART 3) (SPANEND 4))"},
+      {"dogs " + std::string(300, 'x') + " cats",
+       "((lex dog) (pos N) (num pl) (SPANSTART 0) (SPANEND 1))"
+       " ((lex cat) (pos N) (num pl) (SPANSTART 2) (SPANEND 3))"},
       // Blanks around words do not count as words.
       {"  was   xyzzy ",
        "((lex be) (pos V) (vtype ser) (tense past) (pers 3) (num sg) (SPANSTART 0) (SPANEND 1))"
        " ((lex be) (pos V) (vtype ser) (tense past) (pers 1) (num sg) (SPANSTART 0) (SPANEND 1))"},
   };
   Client client(server->port());
-  for (const Case& c : cases) EXPECT_EQ(c.reply, client.ask(c.request)) << c.request;
+  for (const auto& c : cases) EXPECT_EQ(c.reply, client.ask(c.request)) << c.request;
 }
 
 TEST(AnalyserSpans, OneWordLinesWithSpansOption) {
@@ -276,7 +288,8 @@ TEST(MorphServer, CommandLineFaults) {
        "unknown argument \"--bogus\""},
       {{"morph-server", "analyse", "--fst", dir.file("none.bin"), "--tags", kTags}, 1,
        "none.bin: No such file or directory"},
-      {{"morph-server", "analyse", "--fst", kTags, "--tags", kTags}, 1, "eng-spa.tags"},
+      {{"morph-server", "analyse", "--fst", kTags, "--tags", kTags}, 1,
+       "eng-spa.tags: not a compiled lttoolbox transducer"},
       {{"morph-server", "analyse", "--fst", morphtest::kAnalyser, "--tags", badTable}, 1,
        "bad.tags:2: expected TAG FEATURE VALUE, found 2 fields"},
       {{"morph-server", "analyse", "--fst", morphtest::kAnalyser, "--tags", kTags, "--host",

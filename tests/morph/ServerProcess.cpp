@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,8 @@ ServerProcess::ServerProcess(const std::string& mode, const std::vector<std::str
   const std::string program = std::string(REFINE_BIN_DIR) + "/morph-server";
   pid_ = fork();
   if (pid_ == 0) {
+    // Never outlive the test.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(out[1], 1);
     dup2(errFd, 2);
     close(out[0]);
@@ -62,7 +65,17 @@ int ServerProcess::stop() {
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
   int status = 0;
-  pid_t done = waitpid(pid_, &status, 0);
+  pid_t done = 0;
+  // A server that does not stop within 20 s is killed (and the test fails
+  // on the status).
+  for (int waited = 0; (done = waitpid(pid_, &status, WNOHANG)) == 0 && waited < 2000; ++waited)
+    usleep(10000);
+  if (done == 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return -1;
+  }
   pid_ = -1;
   if (done < 0 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
