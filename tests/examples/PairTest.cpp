@@ -141,25 +141,16 @@ TEST_F(Pair, GrammarTranslatesSentencesAsWorkedOutByHand) {
     EXPECT_EQ(cases[i].spanish, got[i]) << cases[i].english << " (" << cases[i].shows << ")";
 }
 
-// A word the lexicon does not know (a name, an address the front door hides
+// A word the lexicon does not know (a name, or an address the front door hides
 // behind a made-up name) is an entry of the category UNK that copies it; the
-// generation server has to give such a word back as it is.
-TEST_F(Pair, WordsWithoutEntriesAreCopied) {
-  Server analyse("analyse", kData + "/eng-spa.automorf.bin");
-  Server generate("generate", kData + "/eng-spa.autogen.bin");
-  ASSERT_GT(analyse.port(), 0);
-  ASSERT_GT(generate.port(), 0);
+// front door gives such words back as they are, capitals included.
+TEST_F(Pair, FrontDoorCopiesWordsWithoutEntries) {
   testsupport::TempDir dir;
-  std::string init = testsupport::ReadFile(kPair + "/init.txt");
-  init = Replace(init, "@ANALYSIS_PORT@", std::to_string(analyse.port()));
-  init = Replace(init, "@GENERATION_PORT@", std::to_string(generate.port()));
-  init += "loadgra " + kPair + "/grammar.trf\nloadlex " + kLexicon + "\n";
-  const auto r = testsupport::RunProgram(kBin + "/transfer-engine",
-                                         {"transfer-engine", dir.write("init.txt", init)}, "",
-                                         "trans what is Debian\ntrans Debian does not use Qzxa\n");
+  const std::string in =
+      dir.write("in.txt", "What is Debian?\nDebian does not use https://example.org/a_b.\n");
+  const auto r = testsupport::RunProgram(kPair + "/translate", {"translate", "--lines", in});
   ASSERT_EQ(0, r.status) << r.err;
-  EXPECT_NE(std::string::npos, r.out.find("0: QUÉ ES DEBIAN\n")) << r.out;
-  EXPECT_NE(std::string::npos, r.out.find("0: DEBIAN NO UTILIZA QZXA\n")) << r.out;
+  EXPECT_EQ("¿Qué es Debian?\nDebian no utiliza https://example.org/a_b.\n", r.out);
 }
 
 // Prose in, prose out: sentences found across line breaks, punctuation split
