@@ -57,3 +57,27 @@ echo "-- commands (shell-session.txt):"
 cat shell-session.txt
 echo "-- transfer-engine shell-init.txt < shell-session.txt (diagnostics hidden):"
 "$bin/transfer-engine" shell-init.txt < shell-session.txt 2>/dev/null
+
+echo
+echo "== en-es pair: English prose translated into Spanish"
+echo "   (examples/en-es/translate: starts both morphology servers, segments the"
+echo "   text, runs the engine with the pair's grammar and the lexicon built from"
+echo "   the bilingual dictionary, and puts the punctuation back)"
+faq="$here/../../shared/data/en-sentences.txt"
+if [ -x "$bin/morph-server" ] && [ -r "$bin/../en-es/lexicon.trf" ]; then
+  export REFINE_BIN_DIR="$bin" PAIR_LEXICON="$bin/../en-es/lexicon.trf"
+  echo "-- examples/en-es/sample.txt:"
+  cat "$here/en-es/sample.txt"
+  echo "-- translated:"
+  "$here/en-es/translate" "$here/en-es/sample.txt"
+  if [ -r "$faq" ]; then
+    # A few short sentences of the Debian FAQ, one per line.
+    grep -E '^[A-Z][a-z]+( [A-Za-z]+){3,9}[.?]$' "$faq" | head -n 8 > en-faq.txt
+    echo "-- a few FAQ sentences ($faq):"
+    cat en-faq.txt
+    echo "-- translated:"
+    "$here/en-es/translate" --lines en-faq.txt
+  fi
+else
+  echo "(morph-server or the en-es lexicon is missing: run make build)"
+fi

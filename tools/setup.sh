@@ -16,6 +16,7 @@ packages=(
   perl
   chromium
   man-db groff-base dpkg-dev
+  apertium
 )
 
 missing=()
