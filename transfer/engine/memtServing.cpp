@@ -38,6 +38,8 @@ std::string TransferEngine::memtReply(const std::vector<std::string>& words) {
   }
   parse(words);
 
+  // The server stops a request whose budget is spent or whose client has
+  // gone; it is asked between the transfer calls, each of which is small.
   // Every constituent of the chart is translated in lattice mode, as for a
   // lattice file; its arc lines are caught here instead of being written.
   const transtypes oldtranstype = transtype;
@@ -50,7 +52,7 @@ std::string TransferEngine::memtReply(const std::vector<std::string>& words) {
   transtype = LATTICE;
   showtrace = 0;         // arcs carry no trace
   usearcscores = false;  // and the score 1
-  for (std::size_t i = 0; i < constituents.size(); ++i) {
+  for (std::size_t i = 0; i < constituents.size() && memt.proceed(); ++i) {
     const Constituent& c = *constituents[i];
     if (c.end > src_sentence_length || c.type.compare(0, 4, "LIT-") == 0) continue;
     const int length = c.end - c.start;

@@ -3,6 +3,7 @@
 // lexical entries, translation rules and chart constituents, and in the
 // whole-sentence mode the server also splits the sentence into words.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "kernel/fsRegs.h"
 #include "kernel/symbol.h"
 #include "transfer/engine/TransferEngine.h"
+#include "transfer/engine/morphologyText.h"
 
 namespace {
 
@@ -35,17 +37,11 @@ std::string quoted(const std::string& word) {
   return out;
 }
 
-bool atomOf(const FStruc& fs, const std::string& feature, std::string& out) {
-  Symbol value;
-  if (!fs.isAtomValue(Path{Symbol(feature)}, value)) return false;
-  out = value.read();
-  return true;
-}
-
 // A span position: a whole decimal number from 0 to `limit`.
-bool spanOf(const FStruc& fs, const char* feature, long limit, int& out) {
+bool spanOf(const TransferEngine& e, const FStruc& fs, const char* feature, long limit,
+            int& out) {
   std::string text;
-  if (!atomOf(fs, feature, text) || text.empty()) return false;
+  if (!morphology::atomOf(e, fs, feature, text) || text.empty()) return false;
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(text.c_str(), &end, 10);
@@ -55,10 +51,11 @@ bool spanOf(const FStruc& fs, const char* feature, long limit, int& out) {
 }
 
 // The atoms of a value: the members of a disjunction, or the one atom.
-std::vector<std::string> atomsOf(const FStruc& fs, const std::string& feature) {
+std::vector<std::string> atomsOf(const TransferEngine& e, const FStruc& fs,
+                                 const std::string& feature) {
   std::vector<std::string> atoms;
   UKernel::Value value;
-  if (!fs.getValue(Path{Symbol(feature)}, value) || !value.root()) return atoms;
+  if (!morphology::valueOf(e, fs, feature, value) || !value.root()) return atoms;
   const auto* root = value.root();
   if (root->data.isSpecial(UKernel::OR)) {
     for (std::size_t i = 0; i < root->size(); ++i) {
@@ -69,6 +66,16 @@ std::vector<std::string> atomsOf(const FStruc& fs, const std::string& feature) {
     atoms.push_back(root->data.read());
   }
   return atoms;
+}
+
+// A category from an analysis goes into rule text as it is: only a plain
+// symbol (letters, digits, "_", "-", and bytes of multi-byte characters) can
+// be one without changing what the text says.
+bool plainSymbol(const std::string& text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text)
+    if (!std::isalnum(c) && c != '_' && c != '-' && c < 128) return false;
+  return true;
 }
 
 std::string printed(const FStruc& fs) {
@@ -90,7 +97,7 @@ std::vector<std::string> TransferEngine::wordsFromSentenceAnalyses(const std::st
   for (FStruc& fs : analyses) {
     int start = 0;
     int end = 0;
-    if (!spanOf(fs, "SPANSTART", limit, start) || !spanOf(fs, "SPANEND", limit, end) ||
+    if (!spanOf(*this, fs, "SPANSTART", limit, start) || !spanOf(*this, fs, "SPANEND", limit, end) ||
         end <= start) {
       std::cerr << "Ignoring an analysis without a valid SPANSTART and SPANEND: " << fs
                 << std::endl;
@@ -101,14 +108,13 @@ std::vector<std::string> TransferEngine::wordsFromSentenceAnalyses(const std::st
   }
   if (parsedebug && enginedebug) std::cout << "SENTFSS size is " << sentfss.size() << std::endl;
   std::vector<std::string> words(static_cast<std::size_t>(length));
-  const std::string lex = applyCasePolicy("lex");
   for (const FStruc& fs : sentfss) {
     int start = 0;
     int end = 0;
-    spanOf(fs, "SPANSTART", limit, start);
-    spanOf(fs, "SPANEND", limit, end);
+    spanOf(*this, fs, "SPANSTART", limit, start);
+    spanOf(*this, fs, "SPANEND", limit, end);
     std::string word;
-    if (end == start + 1 && words[static_cast<std::size_t>(start)].empty() && atomOf(fs, lex, word))
+    if (end == start + 1 && words[static_cast<std::size_t>(start)].empty() && morphology::atomOf(*this, fs, "lex", word))
       words[static_cast<std::size_t>(start)] = applyCasePolicy(word);
   }
   return words;
@@ -130,7 +136,7 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
     if (cached->second.empty()) return 0;
     if (parsedebug && enginedebug)
       std::cout << "Found morph cache for " << w << ": " << cached->second << std::endl;
-    analyses = stringToFS(cached->second);
+    analyses = morphology::readReplyText(*this, cached->second);
     cacheable = false;
   } else if (morphtype == SERVER) {
     bool ok = true;
@@ -144,7 +150,7 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
                 << "MORPH wordindex " << wordindex << std::endl;
     for (const FStruc& fs : sentfss) {
       int start = -1;
-      spanOf(fs, "SPANSTART", spanlimit, start);
+      spanOf(*this, fs, "SPANSTART", spanlimit, start);
       if (parsedebug && enginedebug) std::cout << " spanstart " << start << std::endl;
       if (start != wordindex) continue;
       if (parsedebug && enginedebug) std::cout << "Adding " << fs << std::endl;
@@ -159,9 +165,6 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
                                    : "  Adding entries based on morphology into agenda as possible")
               << std::endl;
 
-  const std::string lexfeature = applyCasePolicy("lex");
-  const std::string posfeature = applyCasePolicy("pos");
-  const std::string transfeature = applyCasePolicy("trans");
   int count = 0;
   for (FStruc& analysis : analyses) {
     analysis.setName(Symbol("X0"));
@@ -170,7 +173,8 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
 
     std::string stem;
     std::string stempos;
-    if (!atomOf(analysis, lexfeature, stem) || !atomOf(analysis, posfeature, stempos)) {
+    if (!morphology::atomOf(*this, analysis, "lex", stem) ||
+        !morphology::atomOf(*this, analysis, "pos", stempos)) {
       std::cerr << "Ignoring an analysis of " << w << " without an atomic lex and pos: " << text
                 << std::endl;
       continue;
@@ -179,15 +183,20 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
     stem = applyCasePolicy(stem);
     stempos = applyCasePolicy(stempos);
     if (stem.empty() || stempos.empty()) continue;
+    if (!plainSymbol(stempos)) {
+      std::cerr << "Ignoring an analysis of " << w << " whose pos is not a plain category: " << text
+                << std::endl;
+      continue;
+    }
     if (parsedebug)
       std::cout << " Morphology Word stem " << stem << "; Word pos " << stempos << std::endl;
 
     int endpos = wordindex + 1;
-    if (morphtype == WHOLESENT && !spanOf(analysis, "SPANEND", spanlimit, endpos)) continue;
+    if (morphtype == WHOLESENT && !spanOf(*this, analysis, "SPANEND", spanlimit, endpos)) continue;
     // An analysis must cover at least the word it was asked for.
     if (endpos <= wordindex) continue;
 
-    for (std::string value : atomsOf(analysis, transfeature)) {
+    for (std::string value : atomsOf(*this, analysis, "trans")) {
       value = applyCasePolicy(value);
       removeAll(value, "\"");
       const std::string source = quoted(stem);
@@ -247,8 +256,8 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
             int start = -1;
             int end = -1;
             std::string lex;
-            if (!spanOf(fs, "SPANSTART", spanlimit, start) || start != p ||
-                !spanOf(fs, "SPANEND", spanlimit, end) || !atomOf(fs, lexfeature, lex))
+            if (!spanOf(*this, fs, "SPANSTART", spanlimit, start) || start != p ||
+                !spanOf(*this, fs, "SPANEND", spanlimit, end) || !morphology::atomOf(*this, fs, "lex", lex))
               continue;
             if (!lex.empty() && lex[0] == '`') lex.erase(0, 1);
             lex = applyCasePolicy(lex);

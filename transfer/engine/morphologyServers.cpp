@@ -7,6 +7,79 @@
 #include <vector>
 
 #include "transfer/engine/TransferEngine.h"
+#include "transfer/engine/morphologyText.h"
+#include "transfer/fstext/FSText.h"
+
+namespace morphology {
+
+std::size_t cutStructures(std::string& text, std::size_t limit) {
+  std::size_t count = 0;
+  std::size_t depth = 0;
+  std::size_t cut = std::string::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      // A quoted word: a backslash takes the next character.
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+    } else if (c == ';') {
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (c == '#' && i + 1 < text.size() && text[i + 1] == '|') {
+      i = text.find("|#", i + 2);
+      if (i == std::string::npos) break;
+      ++i;
+    } else if (c == '(') {
+      if (depth++ == 0 && count == limit) {
+        text.erase(cut);
+        text += '\n';
+        return limit + 1;
+      }
+    } else if (c == ')' && depth > 0) {
+      if (--depth == 0 && ++count == limit) cut = i + 1;
+    }
+  }
+  return count;
+}
+
+std::vector<UKernel::FStruc> readReplyText(const TransferEngine& e, const std::string& text) {
+  if (text.empty() || text[0] == '\n' || text.compare(0, 2, "()") == 0) return {};
+  if (e.debug) std::cout << "Processing String to FS " << text << "\n";
+  return readFSText(text, e.debug != 0,
+                    [&e](const std::string& word) { return e.applyCasePolicy(word); });
+}
+
+namespace {
+
+// The feature's name as the policy writes it first, then in either case.
+template <typename Found>
+bool findFeature(const TransferEngine& e, const std::string& feature, Found found) {
+  const std::string names[] = {e.applyCasePolicy(feature), e.applyCasePolicy(feature, 1),
+                               e.applyCasePolicy(feature, 2)};
+  for (const std::string& name : names)
+    if (found(UKernel::Path{UKernel::Symbol(name)})) return true;
+  return false;
+}
+
+}  // namespace
+
+bool atomOf(const TransferEngine& e, const UKernel::FStruc& fs, const std::string& feature,
+            std::string& out) {
+  return findFeature(e, feature, [&](const UKernel::Path& path) {
+    UKernel::Symbol value;
+    if (!fs.isAtomValue(path, value)) return false;
+    out = value.read();
+    return true;
+  });
+}
+
+bool valueOf(const TransferEngine& e, const UKernel::FStruc& fs, const std::string& feature,
+             UKernel::Value& out) {
+  return findFeature(e, feature,
+                     [&](const UKernel::Path& path) { return fs.getValue(path, out); });
+}
+
+}  // namespace morphology
 
 namespace {
 
@@ -15,9 +88,18 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     text.replace(at, from.size(), to);
 }
 
-std::vector<UKernel::FStruc> readReply(TransferEngine& e, const std::string& reply) {
-  if (reply.compare(0, 2, "()") == 0) return {};
-  return e.stringToFS(reply);
+// A reply cut to its first structures: a server that sends more must not
+// cost the engine its memory (each analysis becomes entries and rules).
+std::vector<UKernel::FStruc> readReply(TransferEngine& e, std::string& reply,
+                                       const std::string& request) {
+  if (morphology::cutStructures(reply, morphology::kMaxAnalyses) > morphology::kMaxAnalyses) {
+    const std::string line = "Taking only the first " + std::to_string(morphology::kMaxAnalyses) +
+                             " structures of the reply to \"" + request +
+                             "\"; the rest is dropped\n";
+    std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
+    std::cerr.flush();
+  }
+  return morphology::readReplyText(e, reply);
 }
 
 }  // namespace
@@ -41,8 +123,9 @@ std::vector<UKernel::FStruc> TransferEngine::wordToFS(const std::string& word, b
   const bool done = morph.exchange(word, reply, enginedebug && parsedebug);
   if (!done) morphtype = OFF;
   if (ok) *ok = done;
+  std::vector<UKernel::FStruc> analyses = readReply(*this, reply, word);
   if (replytext) *replytext = reply;
-  return readReply(*this, reply);
+  return analyses;
 }
 
 std::vector<UKernel::FStruc> TransferEngine::sentToFS(const std::string& sentence, bool* ok) {
@@ -75,6 +158,7 @@ std::vector<UKernel::FStruc> TransferEngine::getGeneratedWord(const std::string&
                                                               const UKernel::FStruc& featstruct) {
   if (!genmorph.connected()) return {};
   std::string reply;
-  genmorph.exchange(generationRequest(lex, pos, featstruct), reply, enginedebug && transferdebug);
-  return readReply(*this, reply);
+  const std::string request = generationRequest(lex, pos, featstruct);
+  genmorph.exchange(request, reply, enginedebug && transferdebug);
+  return readReply(*this, reply, request);
 }

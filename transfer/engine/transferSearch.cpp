@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -84,7 +85,23 @@ bool TransferSearch::limitReached(unsigned attempts, unsigned limit) const {
 }
 
 void TransferSearch::run() {
-  for (auto& k : e.constituents) k->current_arc = 0;
+  // Only the constituents under the start constituent take part in the
+  // search: their arc odometers start from the first arc. The rest of the
+  // chart is left alone, so a call costs what its own forest costs however
+  // large the chart is (a lattice run calls once per chart constituent).
+  {
+    std::unordered_set<unsigned> seen{static_cast<unsigned>(c.startconst)};
+    std::vector<unsigned> todo{static_cast<unsigned>(c.startconst)};
+    while (!todo.empty()) {
+      Constituent& K = *e.constituents[todo.back()];
+      todo.pop_back();
+      K.current_arc = 0;
+      for (unsigned a : K.arcs)
+        for (unsigned child : e.arcs[a]->indices)
+          if (!e.constituents[child]->arcs.empty() && seen.insert(child).second)
+            todo.push_back(child);
+    }
+  }
   c.totalTranslations = 0;
   c.parseattempts = 0;
   for (;;) {
@@ -209,7 +226,10 @@ void TransferSearch::resetTransferSearch() {
   c.tconstituents.clear();
   c.tinput.clear();
   c.sourcefs.clear();
-  for (auto& k : e.constituents) {
+  // The transfer odometers and saved states belong to the phrase
+  // constituents of the current parse tree, all of them on the parse stack.
+  for (unsigned number : c.parsestack) {
+    Constituent* k = e.constituents[number].get();
     k->current_rule = 0;
     k->tconst_pos = 0;
     k->tarc_pos = 0;

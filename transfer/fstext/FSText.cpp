@@ -10,11 +10,18 @@
 #include "FStructParser.hpp"
 
 std::vector<UKernel::FStruc> readFSText(const std::string& text, bool debug) {
+  return readFSText(text, debug, nullptr);
+}
+
+std::vector<UKernel::FStruc> readFSText(
+    const std::string& text, bool debug,
+    const std::function<std::string(const std::string&)>& casemap) {
   std::vector<UKernel::FStruc> fss;
   if (text.empty()) return fss;
   std::istringstream in(text);
   try {
     FStructLexer lexer(in);
+    if (casemap) lexer.setCaseMap(casemap);
     FStructParser parser(lexer);
     parser.setFSS(&fss);
     parser.setDebug(debug);

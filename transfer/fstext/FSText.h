@@ -4,6 +4,7 @@
 // language write them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,3 +15,8 @@
 // those after a fault the reader recovered from) are returned. With `debug`
 // the reader traces its steps on standard output.
 std::vector<UKernel::FStruc> readFSText(const std::string& text, bool debug = false);
+
+// The same, with every feature name and word put through `casemap` in place
+// of the upper-casing (for text whose case should follow a case policy).
+std::vector<UKernel::FStruc> readFSText(const std::string& text, bool debug,
+                                        const std::function<std::string(const std::string&)>& casemap);

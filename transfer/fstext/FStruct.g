@@ -14,6 +14,7 @@ header "pre_include_hpp" {
 #include "kernel/fStruc.h"
 
 #include <cctype>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -202,9 +203,20 @@ options {
 }
 
 {
+ public:
+  // Replaces the upper-casing of words with a case mapping of the caller's.
+  void setCaseMap(std::function<std::string(const std::string&)> map) { casemap = std::move(map); }
+
  private:
-  // Upper-cases the text of the token being built, byte by byte.
+  std::function<std::string(const std::string&)> casemap;
+
+  // Upper-cases the text of the token being built, byte by byte, or puts it
+  // through the caller's case mapping.
   void upcaseText(ANTLR_USE_NAMESPACE(std)string::size_type begin) {
+    if (casemap) {
+      text.replace(begin, ANTLR_USE_NAMESPACE(std)string::npos, casemap(text.substr(begin)));
+      return;
+    }
     for (ANTLR_USE_NAMESPACE(std)string::size_type i = begin; i < text.length(); ++i)
       text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
   }

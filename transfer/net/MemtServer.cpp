@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -23,7 +26,9 @@
 namespace {
 
 void reportSystemError(const char* step) {
-  std::cerr << step << ": " << std::strerror(errno) << std::endl;
+  const std::string line = std::string(step) + ": " + std::strerror(errno) + "\n";
+  std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
+  std::cerr.flush();
 }
 
 // Collects every child that has ended, without waiting for running ones.
@@ -65,7 +70,10 @@ int MemtServer::openListener(int serverport) {
     close(fd);
     return -1;
   }
-  if (listen(fd, 10) != 0) {
+  // A burst of clients larger than the queue would leave some connected
+  // by the kernel but never accepted, each waiting for a "Ready!" that does
+  // not come: the queue is as long as the system allows.
+  if (listen(fd, SOMAXCONN) != 0) {
     reportSystemError("listen");
     close(fd);
     return -1;
@@ -123,11 +131,46 @@ void MemtServer::run(int listener) {
   }
 }
 
+void MemtServer::report(const std::string& line) {
+  const std::string text = line + "\n";
+  std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::cerr.flush();
+}
+
+bool MemtServer::proceed() {
+  if (connection_ < 0) return true;
+  if (stop_ != Stop::None) return false;
+  if (budgetms > 0 && std::chrono::steady_clock::now() > deadline_) {
+    stop_ = Stop::Budget;
+    return false;
+  }
+  pollfd p{connection_, POLLRDHUP, 0};
+  if (poll(&p, 1, 0) > 0) {
+    if (p.revents & (POLLHUP | POLLERR)) {
+      stop_ = Stop::Gone;
+      return false;
+    }
+    // The client has closed its side: it may still read, or be gone. The
+    // held line feed is sent now; a client that has gone answers it with a
+    // reset, seen on the next call.
+    if ((p.revents & POLLRDHUP) && held_) {
+      held_ = false;
+      std::string error;
+      if (!NetLines::sendAll(connection_, "\n", error)) {
+        stop_ = Stop::Gone;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 int MemtServer::serve(int connection) {
   std::cout << "In child\n" << std::flush;
   std::string error;
-  if (!NetLines::sendAll(connection, "Ready!\n", error)) std::cerr << error << std::endl;
   NetLines::setReceiveTimeout(connection, timeoutms);
+  NetLines::setSendTimeout(connection, sendtimeoutms);
+  if (!NetLines::sendAll(connection, "Ready!\n", error)) report(error);
   std::string pending;
   for (;;) {
     std::string line;
@@ -135,8 +178,8 @@ int MemtServer::serve(int connection) {
         NetLines::readLine(connection, 2048, requestlimit, pending, line, error);
     if (end == NetLines::ReadEnd::TooLong || end == NetLines::ReadEnd::TimedOut ||
         end == NetLines::ReadEnd::Failed) {
-      std::cerr << "Client " << NetLines::describe(end, requestlimit, timeoutms, error)
-                << "; closing the connection" << std::endl;
+      report("Client " + NetLines::describe(end, requestlimit, timeoutms, error) +
+             "; closing the connection");
       return 1;
     }
     // A connection closed without "*EOF*" ends as if it had been sent,
@@ -144,18 +187,60 @@ int MemtServer::serve(int connection) {
     const bool closed = end == NetLines::ReadEnd::Closed;
     if (closed && line.empty()) line = "*EOF*";
     if (line.compare(0, 5, "*EOF*") == 0) {
-      std::cerr << "Finished.  Exiting" << std::endl;
+      report("Finished.  Exiting");
       return 0;
     }
-    if (line.compare(0, 5, "DAVU ") == 0) {
-      const std::string reply = answer ? answer(requestWords(line, 5)) : "(\n)\n";
-      if (!NetLines::sendAll(connection, reply, error)) std::cerr << error << std::endl;
-    }
+    if (line.compare(0, 5, "DAVU ") == 0 && !answerRequest(connection, line)) return 1;
     if (closed) {
-      std::cerr << "Finished.  Exiting" << std::endl;
+      report("Finished.  Exiting");
       return 0;
     }
   }
+}
+
+bool MemtServer::answerRequest(int connection, const std::string& line) {
+  const std::vector<std::string> words = requestWords(line, 5);
+  std::string error;
+  std::string reply;
+  if (words.size() > wordlimit) {
+    const std::string what = "request of " + std::to_string(words.size()) +
+                             " words is over the limit of " + std::to_string(wordlimit) + " words";
+    report("A " + what + "; the client gets an error reply");
+    reply = "(\nERROR: " + what + "\n)\n";
+  } else {
+    // The reply's "(" goes out at once and its line feed is held back, so
+    // that a client closing its side during the work can be tried with it
+    // (see proceed) while the reply stays the same text.
+    if (!NetLines::sendAll(connection, "(", error)) {
+      report(error + "; the client is gone, closing the connection");
+      return false;
+    }
+    connection_ = connection;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetms);
+    held_ = true;
+    stop_ = Stop::None;
+    std::string block = answer ? answer(words) : "(\n)\n";
+    connection_ = -1;
+    if (stop_ == Stop::Gone) {
+      report("Client went away during a request; closing the connection");
+      return false;
+    }
+    if (stop_ == Stop::Budget) {
+      const std::string what = "request of " + std::to_string(words.size()) +
+                               " words took more than " + std::to_string(budgetms) +
+                               " ms and was stopped";
+      report("A " + what + "; the client gets an error reply");
+      block = "(\nERROR: " + what + "\n)\n";
+    }
+    // The block begins with "(\n": its "(" is out, and its line feed too
+    // unless still held.
+    reply = block.substr(std::min<std::size_t>(block.size(), held_ ? 1 : 2));
+  }
+  if (!NetLines::sendAll(connection, reply, error)) {
+    report(error + "; the client is gone or does not read, closing the connection");
+    return false;
+  }
+  return true;
 }
 
 std::vector<std::string> requestWords(const std::string& line, std::size_t from) {

@@ -29,6 +29,7 @@ bool MorphologyClient::connect(const std::string& host, int port) {
     return false;
   }
   NetLines::setReceiveTimeout(fd, timeoutms);
+  NetLines::setSendTimeout(fd, timeoutms);
   socket = fd;
   inited = true;
   return true;

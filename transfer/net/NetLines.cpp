@@ -87,7 +87,9 @@ bool sendAll(int fd, const std::string& text, std::string& error) {
     const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = systemError("send", errno);
+      error = errno == EAGAIN || errno == EWOULDBLOCK
+                  ? std::string("send: the peer took nothing within the time limit")
+                  : systemError("send", errno);
       return false;
     }
     sent += static_cast<std::size_t>(n);
@@ -95,22 +97,34 @@ bool sendAll(int fd, const std::string& text, std::string& error) {
   return true;
 }
 
-void setReceiveTimeout(int fd, int timeoutms) {
+namespace {
+
+void setTimeout(int fd, int option, int timeoutms) {
   timeval tv{};
   if (timeoutms > 0) {
     tv.tv_sec = timeoutms / 1000;
     tv.tv_usec = (timeoutms % 1000) * 1000;
   }
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
 }
+
+}  // namespace
+
+void setReceiveTimeout(int fd, int timeoutms) { setTimeout(fd, SO_RCVTIMEO, timeoutms); }
+
+void setSendTimeout(int fd, int timeoutms) { setTimeout(fd, SO_SNDTIMEO, timeoutms); }
 
 ReadEnd readLine(int fd, std::size_t piece, std::size_t limit, std::string& pending,
                  std::string& line, std::string& error) {
   std::string text;
   text.swap(pending);
   std::string buffer(piece == 0 ? 1 : piece, '\0');
+  // Only the text that arrived since the last look is searched, so a long
+  // line costs its length, not its length times its pieces.
+  std::size_t searched = 0;
   for (;;) {
-    const std::size_t newline = text.find('\n');
+    const std::size_t newline = text.find('\n', searched);
+    searched = text.size();
     if (newline != std::string::npos) {
       if (newline > limit) {
         line = text.substr(0, limit);

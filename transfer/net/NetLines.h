@@ -20,6 +20,9 @@ bool sendAll(int fd, const std::string& text, std::string& error);
 
 // Bounds every later receive on `fd` to `timeoutms` (0: no limit).
 void setReceiveTimeout(int fd, int timeoutms);
+// Bounds every later send on `fd` the same way: a peer that does not read
+// makes a send fail once the limit passes.
+void setSendTimeout(int fd, int timeoutms);
 
 enum class ReadEnd {
   Line,     // a line feed arrived

@@ -4,6 +4,7 @@
 // it short.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -637,6 +638,32 @@ TEST_F(SwapGrammar, SecondChildAdvancesOnlyWhenItsStepFails) {
     e.xferprune = c.xferprune;
     EXPECT_EQ(c.expect, Translate("a b c d")) << c.what;
   }
+}
+
+// A call works on the forest under its start constituent only: the search
+// state of every other chart constituent is left as it was, so the cost of a
+// call does not grow with the chart (a lattice run makes one call per
+// constituent). Constituent 5 is "a b"; the top is outside its forest.
+TEST_F(AmbiguousGrammar, CallLeavesConstituentsOutsideItsForestAlone) {
+  ASSERT_EQ(1, e.parse("a b c"));
+  ASSERT_EQ("8:0 5:0 3:1 0 4:1 1 6:1 2", e.buildParsePath(e.topparse));
+  Constituent& top = *e.constituents[static_cast<std::size_t>(e.topparse)];
+  top.current_arc = 1;
+  top.current_rule = 1;
+  top.tconst_pos = 7;
+  top.transferwalker_state = {9};
+  top.srcwalker_state = {9};
+  std::vector<std::string> out;
+  EXPECT_EQ(2, e.transfer(5, out));
+  EXPECT_EQ(std::vector<std::string>({"a b", "b a"}), out);
+  EXPECT_EQ(1u, top.current_arc);
+  EXPECT_EQ(1u, top.current_rule);
+  EXPECT_EQ(7u, top.tconst_pos);
+  EXPECT_EQ(std::deque<unsigned>{9}, top.transferwalker_state);
+  EXPECT_EQ(std::deque<int>{9}, top.srcwalker_state);
+  // A whole-sentence call still starts every constituent of its forest
+  // afresh, the top from its first arc.
+  EXPECT_EQ(7, e.transfer(e.topparse, out));
 }
 
 TEST_F(TransferSearch, ConstituentPackedBelowItselfEndsTheWalk) {

@@ -3,17 +3,22 @@
 // clients that misbehave, and the whole server with a process per
 // connection whose ended children are collected.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/transfer/StreamCapture.h"
 #include "tests/transfer/net/LineServer.h"
@@ -248,6 +253,195 @@ TEST(MemtServer, ArcsFromTheModelBeams) {
             m.e.memtReply({"la", "casa"}));
   EXPECT_TRUE(m.e.rangeBeams.empty());
   EXPECT_EQ(TransferEngine::SENTENCE, m.e.transtype);
+}
+
+}  // namespace
+
+namespace {
+
+// A connection served in this process, with a client of the test's own
+// making: `client` runs in a thread on its socket and may wait for
+// `served` before it closes. `sendbuffer` shrinks the server's send buffer.
+struct Session {
+  int status = -1;
+  std::string err;
+};
+
+Session ServeClient(TransferEngine& e, const std::function<void(int, std::atomic<bool>&)>& client,
+                    int sendbuffer = 0) {
+  int port = 0;
+  const int listener = ListenOnFreePort(port);
+  std::atomic<bool> served{false};
+  std::thread t([&] {
+    const int fd = ConnectTo(port);
+    client(fd, served);
+    close(fd);
+  });
+  const int connection = accept(listener, nullptr, nullptr);
+  if (sendbuffer > 0) setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &sendbuffer, sizeof sendbuffer);
+  Session s;
+  {
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
+    s.status = e.serveMEMTConnection(connection);
+    s.err = err.text();
+  }
+  served = true;
+  close(connection);
+  t.join();
+  close(listener);
+  return s;
+}
+
+TEST(MemtServer, RequestOverTheWordLimitGetsAnErrorReply) {
+  Engine m;
+  m.e.memt.wordlimit = 2;
+  const Served s = Serve(m.e, "DAVU \"la\" \"casa\" \"la\"\nDAVU \"la\" \"casa\"\n*EOF*\n", false);
+  EXPECT_EQ(
+      "Ready!\n"
+      "(\nERROR: request of 3 words is over the limit of 2 words\n)\n"
+      "(\n(0 0 \"the\" 1 \"la\")\n(1 1 \"house\" 1 \"casa\")\n)\n",
+      s.reply);
+  EXPECT_EQ(0, s.status);
+  EXPECT_EQ(
+      "A request of 3 words is over the limit of 2 words; the client gets an error reply\n"
+      "Finished.  Exiting\n",
+      s.err);
+}
+
+TEST(MemtServer, RequestOverItsBudgetIsStoppedWithAnErrorReply) {
+  Engine m;
+  m.e.memt.budgetms = 1;
+  bool stopped = false;
+  m.e.memt.answer = [&](const std::vector<std::string>&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    stopped = !m.e.memt.proceed();
+    return std::string("(\n(0 0 \"x\" 1 \"y\")\n)\n");
+  };
+  const Served s = Serve(m.e, "DAVU \"la\" \"casa\"\n*EOF*\n", false);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ("Ready!\n(\nERROR: request of 2 words took more than 1 ms and was stopped\n)\n",
+            s.reply);
+  EXPECT_EQ(0, s.status);
+  EXPECT_EQ(
+      "A request of 2 words took more than 1 ms and was stopped; the client gets an error reply\n"
+      "Finished.  Exiting\n",
+      s.err);
+  // Outside a request nothing stops.
+  EXPECT_TRUE(m.e.memt.proceed());
+}
+
+// The probe's client: it sends a long request and goes away, before the
+// work starts or while it runs. The work stops and the process ends.
+TEST(MemtServer, WorkStopsWhenTheClientHasGone) {
+  for (const bool duringWork : {false, true}) {
+    SCOPED_TRACE(duringWork ? "gone during the work" : "gone at once");
+    Engine m;
+    int steps = 0;
+    m.e.memt.answer = [&](const std::vector<std::string>&) {
+      while (steps < 10000 && m.e.memt.proceed()) {
+        ++steps;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return std::string("(\n)\n");
+    };
+    const Session s = ServeClient(m.e, [&](int fd, std::atomic<bool>&) {
+      EXPECT_EQ("Ready!\n", ReceiveUntil(fd, "\n"));
+      Send(fd, "DAVU \"la\" \"casa\"\n");
+      if (duringWork) {
+        EXPECT_EQ("(", ReceiveUntil(fd, "("));
+      }
+    });
+    EXPECT_LT(steps, 10000);
+    EXPECT_EQ(1, s.status);
+    EXPECT_EQ("Client went away during a request; closing the connection\n", s.err);
+  }
+}
+
+// A client that keeps sending and never reads: once the replies fill the
+// buffers, a send waits no longer than its limit and the serving ends.
+TEST(MemtServer, ClientThatNeverReadsIsDropped) {
+  Engine m;
+  m.e.memt.sendtimeoutms = 200;
+  const Session s = ServeClient(
+      m.e,
+      [](int fd, std::atomic<bool>& served) {
+        const std::string request = "DAVU \"la\" \"casa\"\n";
+        for (int i = 0; i < 100000 && !served; ++i)
+          if (send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) break;
+        while (!served) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      },
+      4096);
+  EXPECT_EQ(1, s.status);
+  EXPECT_EQ(
+      "send: the peer took nothing within the time limit; the client is gone or does not read, "
+      "closing the connection\n",
+      s.err);
+}
+
+// Concurrent children share one error stream: each message goes out in one
+// write, so lines do not run together. A packet-mode pipe keeps every write
+// apart for the test to see.
+TEST(MemtServer, EachMessageIsOneWrite) {
+  int packets[2];
+  ASSERT_EQ(0, pipe2(packets, O_DIRECT | O_NONBLOCK));
+  int pair[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
+  const std::string script = "DAVU \"a\" \"b\" \"c\"\n*EOF*\n";
+  ASSERT_EQ(static_cast<ssize_t>(script.size()), write(pair[1], script.data(), script.size()));
+  Engine m;
+  m.e.memt.wordlimit = 2;
+  std::cerr.flush();
+  const int saved = dup(2);
+  dup2(packets[1], 2);
+  int status;
+  {
+    StreamCapture out(std::cout);
+    status = m.e.serveMEMTConnection(pair[0]);
+  }
+  std::cerr.flush();
+  dup2(saved, 2);
+  close(saved);
+  EXPECT_EQ(0, status);
+  std::vector<std::string> writes;
+  char piece[4096];
+  for (ssize_t n; (n = read(packets[0], piece, sizeof piece)) > 0;)
+    writes.emplace_back(piece, static_cast<std::size_t>(n));
+  EXPECT_EQ(std::vector<std::string>({
+                "A request of 3 words is over the limit of 2 words; the client gets an error reply\n",
+                "Finished.  Exiting\n",
+            }),
+            writes);
+  for (int fd : {packets[0], packets[1], pair[0], pair[1]}) close(fd);
+}
+
+// A burst of clients larger than a short listen queue: every one of them
+// is queued for accepting, none is left connected but never served.
+TEST(MemtServer, BurstOfConnectionsIsQueuedWhole) {
+  Engine m;
+  const int listener = m.e.openMEMTListener(0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in a{};
+  socklen_t size = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int kClients = 32;
+  std::vector<int> clients;
+  for (int i = 0; i < kClients; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    clients.push_back(fd);
+  }
+  for (int fd : clients) {
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, 3000);
+  }
+  fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
+  int accepted = 0;
+  for (int fd; (fd = accept(listener, nullptr, nullptr)) >= 0; ++accepted) close(fd);
+  EXPECT_EQ(kClients, accepted);
+  for (int fd : clients) close(fd);
+  close(listener);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/transfer/StreamCapture.h"
 #include "tests/transfer/net/LineServer.h"
 #include "transfer/engine/TransferEngine.h"
+#include "transfer/engine/morphologyText.h"
 
 namespace {
 
@@ -235,6 +236,117 @@ TEST(Morphology, MisbehavingServers) {
     EXPECT_FALSE(m.e.morph.inited);
     EXPECT_EQ(TransferEngine::OFF, m.e.morphtype);
     EXPECT_EQ(0u, m.e.morphcache.count("CASAS"));
+  }
+}
+
+// Analyses follow the case policy: under every policy an analysis meets
+// the lexicon's entries, and a disjunctive translation read back from the
+// cache (the second "casas") gives what the server's reply gave.
+TEST(Morphology, AnalysesFollowTheCasePolicy) {
+  struct Case {
+    int policy;
+    const char* reply;
+    const char* chart;
+  } cases[] = {
+      // Under the policy that leaves text alone, the server's own case.
+      {0, "((lex casa) (pos N) (num pl) (trans (*or* home house)))\n",
+       "#0 N 0-1 'casa' [N,1] paths: 0\n#1 N 0-1 'casa' [N,5] paths: 1\n"
+       "#2 N 1-2 'casa' [N,1] paths: 2\n#3 N 1-2 'casa' [N,5] paths: 3\n"},
+      {1, "((lex casa) (pos n) (num pl) (trans (*or* home house)))\n",
+       "#0 N 0-1 'CASA' [N,1] paths: 0\n#1 N 0-1 'CASA' [N,5] paths: 1\n"
+       "#2 N 1-2 'CASA' [N,1] paths: 2\n#3 N 1-2 'CASA' [N,5] paths: 3\n"},
+      {2, "((LEX CASA) (POS N) (NUM PL) (TRANS (*or* HOME HOUSE)))\n",
+       "#0 n 0-1 'casa' [n,1] paths: 0\n#1 n 0-1 'casa' [n,5] paths: 1\n"
+       "#2 n 1-2 'casa' [n,1] paths: 2\n#3 n 1-2 'casa' [n,5] paths: 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.policy);
+    LineServer server([&](const std::string&) { return std::string(c.reply); });
+    TransferEngine e;
+    e.normalizecase = c.policy;
+    e.morph.timeoutms = 2000;
+    ASSERT_GT(e.loadRuleFile(kData + "/morph-lexicon.trf"), 0);
+    ASSERT_EQ(1, e.initMorphologyClient("127.0.0.1", server.port()));
+    const std::size_t before = e.rules.size();
+    StreamCapture err(std::cerr);
+    e.parse("casas casas");
+    EXPECT_EQ("", err.text());
+    EXPECT_EQ(c.chart, Seeded(e));
+    // One rule per translation, added once.
+    ASSERT_EQ(before + 2, e.rules.size());
+    EXPECT_EQ(std::vector<std::string>({e.applyCasePolicy("home")}), e.rules[before]->tgt_rhs);
+    EXPECT_EQ(std::vector<std::string>({e.applyCasePolicy("house")}),
+              e.rules[before + 1]->tgt_rhs);
+    EXPECT_EQ(1u, server.requests().size());
+  }
+}
+
+// Rule text made from an analysis says what the analysis says and nothing
+// more: a category must be a plain symbol, and stems and translations are
+// quoted whatever they hold.
+TEST(Morphology, AnalysesCannotAddRulesOfTheirOwn) {
+  LineServer server(Table({
+      {"DOGZ",
+       "((lex dogz) (pos \"N::N |: [\\\"ZAP\\\"] -> [\\\"HACKED\\\"] ;\") (trans perro))\n"},
+      {"CATZ", "((lex \"a\\\"] -> [\\\"x\\\"] ;\\\\\") (pos n) (trans \"b\\\\\\\" ;)\"))\n"},
+  }));
+  MorphEngine m(server.port());
+  const std::size_t before = m.e.rules.size();
+  StreamCapture err(std::cerr);
+  m.e.parse("dogz");
+  EXPECT_EQ(0u, m.e.srclexicon.count("ZAP"));
+  EXPECT_EQ(
+      "Ignoring an analysis of DOGZ whose pos is not a plain category: X0: ((LEX DOGZ)\n"
+      "     (POS \"N::N |: [\\\"ZAP\\\"] -> [\\\"HACKED\\\"] ;\")\n"
+      "     (TRANS PERRO))\n",
+      err.text());
+  // Only the unknown word's own entry.
+  ASSERT_EQ(before + 1, m.e.rules.size());
+  EXPECT_EQ(std::vector<std::string>({"DOGZ"}), m.e.rules[before]->src_rhs);
+
+  m.e.parse("catz");
+  ASSERT_EQ(before + 2, m.e.rules.size());
+  const TRule& made = *m.e.rules[before + 1];
+  EXPECT_EQ("N", made.src_lhs);
+  EXPECT_EQ(std::vector<std::string>({"A\"] -> [\"X\"] ;\\"}), made.src_rhs);
+  // The translation loses its double quotes, nothing else.
+  EXPECT_EQ(std::vector<std::string>({"B\\ ;)"}), made.tgt_rhs);
+}
+
+TEST(Morphology, RepliesAreCutToTheirFirstThousandStructures) {
+  std::string reply;
+  for (int i = 0; i < 1500; ++i) reply += "((lex casa) (pos n)) ";
+  LineServer server(Table({{"CASAS", reply + "\n"}}));
+  MorphEngine m(server.port());
+  StreamCapture err(std::cerr);
+  m.e.parse("casas");
+  EXPECT_EQ(1000u, m.e.constituents.size());
+  EXPECT_EQ(
+      "Taking only the first 1000 structures of the reply to \"CASAS\"; the rest is dropped\n",
+      err.text());
+  // The cut text is what is cached.
+  EXPECT_EQ(1000u, m.e.morphcache["CASAS"].size() / std::string("((lex casa) (pos n)) ").size());
+}
+
+TEST(Morphology, CuttingCountsWholeStructuresOnly) {
+  struct Case {
+    std::string text;
+    std::size_t count;
+    std::string cut;
+  } cases[] = {
+      {"((a 1)) ((a 2))\n", 2, "((a 1)) ((a 2))\n"},
+      {"((a 1)) ((a 2)) ((a 3))\n", 3, "((a 1)) ((a 2))\n"},
+      // Parentheses inside quoted words and comments do not count.
+      {"((a \"(\\\")\")) ; ((b 1))\n((a 2)) #| ( |# ((a 3))", 3,
+       "((a \"(\\\")\")) ; ((b 1))\n((a 2))\n"},
+      {"((a 1)) ((a", 1, "((a 1)) ((a"},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    EXPECT_EQ(c.count, morphology::cutStructures(text, 2));
+    EXPECT_EQ(c.cut, text);
   }
 }
 
