@@ -112,6 +112,12 @@ void DavuEngine::PrintNoFullParse() {
   std::cout << "No full parse was found! \nPartial parse is:\n" << EngineBestPartial() << "\n";
 }
 
+void DavuEngine::ReopenServerConnections() {
+  if (!davu) return;
+  if (!davu->morph.reopen()) davu->morphtype = TransferEngine::OFF;
+  davu->genmorph.reopen();
+}
+
 int DavuEngine::Translate(const std::string& SL, std::vector<std::string>& translations,
                           std::vector<std::string>& traces) {
   const int n = EngineTranslate(SL, translations, traces);

@@ -84,6 +84,10 @@ class DavuEngine {
 
   // Sends one command line to the engine.
   void SendCommand(const std::string& line);
+  // In a process forked from the engine's owner: connects the engine anew to
+  // its morphology servers, so that the two processes never share a
+  // connection. An analysis server that cannot be reached is left off.
+  void ReopenServerConnections();
   TransferEngine& Engine() { return *davu; }
   const std::string& InitFileName() const { return m_sInitFileName; }
 

@@ -74,6 +74,9 @@ class Reader {
     dup2(devnull, STDERR_FILENO);
     close(devnull);
   }
+  // The morphology servers' connections are the parent's: a worker that
+  // used them would take the parent's replies, or the other workers'.
+  engine.ReopenServerConnections();
   std::string out;
   std::vector<std::string> translations, traces;
   for (size_t i = from; i < to; ++i) {

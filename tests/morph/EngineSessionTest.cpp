@@ -100,11 +100,10 @@ TEST_F(EngineSession, InflectedSentencesWhole) {
             Session("normalizecase upper\n" + servers + "parsebyfs on\n", kSentences));
 }
 
-// Under the default case policy the engine refuses every analysis (the
-// reader upper-cases LEX and POS, the engine looks for lex and pos), so no
-// word is found. Enabled once the engine applies its policy to what the
-// reader returns.
-TEST_F(EngineSession, DISABLED_DefaultCasePolicy) {
+// Under a policy that keeps case, the analyses are read as the server wrote
+// them: the lower-case rule files find their words and the generated forms
+// come back in lower case.
+TEST_F(EngineSession, DefaultCasePolicy) {
   EXPECT_EQ(Header("Off") + "0: los perros duermen\n",
             Session("normalizecase off\n" + servers, "trans the dogs sleep\n"));
 }

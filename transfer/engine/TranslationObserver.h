@@ -5,7 +5,7 @@
 
 #include "kernel/fsRegs.h"
 
-class Constituent;
+struct Constituent;
 class TRule;
 
 // Told where one translation fails, as the pipeline goes: the rules whose

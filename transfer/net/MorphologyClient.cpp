@@ -22,6 +22,8 @@ std::string oneLine(std::string text) {
 
 bool MorphologyClient::connect(const std::string& host, int port) {
   disconnect();
+  host_ = host;
+  port_ = port;
   std::string error;
   const int fd = NetLines::connectTo(host, port, timeoutms, error);
   if (fd < 0) {
@@ -39,6 +41,16 @@ void MorphologyClient::disconnect() {
   if (inited && socket >= 0) close(socket);
   inited = false;
   socket = -1;
+}
+
+bool MorphologyClient::reopen() {
+  if (!connected()) return true;
+  // A plain close: the connection itself stays open in the owner.
+  close(socket);
+  socket = -1;
+  inited = false;
+  const std::string host = host_;
+  return connect(host, port_);
 }
 
 bool MorphologyClient::exchange(const std::string& request, std::string& reply, bool debug) {

@@ -21,6 +21,11 @@ class MorphologyClient {
   bool connect(const std::string& host, int port);
   void disconnect();
   bool connected() const { return inited && socket >= 0; }
+  // For a process forked from the connection's owner: gives up the
+  // inherited connection without touching it (the owner keeps using it) and
+  // connects anew to the same server, so that the two processes' requests
+  // and replies never mix. True when there was no connection to replace.
+  bool reopen();
 
   // Sends `request` as one line (line ends inside it become blanks) and
   // reads the reply line, with its line end, into `reply`. A failed
@@ -41,4 +46,6 @@ class MorphologyClient {
  private:
   const char* server_;
   std::size_t piece_;
+  std::string host_;
+  int port_ = 0;
 };

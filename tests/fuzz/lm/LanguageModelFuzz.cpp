@@ -46,9 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     LanguageModel lm;
     lm.load(dir + "/lm.idx", dir + "/lm.txt");
+    // The first words the index names, as its lines give them.
     std::vector<std::string> words;
-    for (const auto& entry : lm.lmpos) words.push_back(entry.first);
-    if (words.size() > 8) words.resize(8);
+    std::istringstream index(input.substr(0, split));
+    for (std::string line; words.size() < 8 && std::getline(index, line);)
+      words.push_back(line.substr(0, line.find('\t')));
     float prob = 0;
     float bow = 0;
     std::string text;
