@@ -34,6 +34,7 @@ class LineReader {
   // False at the end of the input or on a read error (see failed()).
   bool next(std::string& line) {
     line.clear();
+    nul_ = false;
     char buffer[8192];
     for (;;) {
       if (!gzgets(in_, buffer, sizeof buffer)) {
@@ -43,8 +44,13 @@ class LineReader {
         if (line.empty()) return false;
         break;
       }
-      line += buffer;
-      if (line.back() == '\n') break;
+      const std::size_t n = std::strlen(buffer);
+      // Fewer bytes than asked for, no line end and no end of input: the
+      // line holds a NUL byte, which ends what gzgets gives as text.
+      if (n == 0 || (buffer[n - 1] != '\n' && n + 1 < sizeof buffer && !gzeof(in_)))
+        nul_ = true;
+      line.append(buffer, n);
+      if (!line.empty() && line.back() == '\n') break;
     }
     complete_ = !line.empty() && line.back() == '\n';
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -54,6 +60,8 @@ class LineReader {
   long number() const { return number_; }
   // Whether the last line read ended with a line end.
   bool complete() const { return complete_; }
+  // Whether the last line read held a NUL byte (its text is then cut short).
+  bool hadNul() const { return nul_; }
   bool failed() const { return failed_; }
   std::string why() {
     int code = 0;
@@ -66,6 +74,7 @@ class LineReader {
   long number_ = 0;
   bool failed_ = false;
   bool complete_ = false;
+  bool nul_ = false;
 };
 
 std::vector<std::string_view> fieldsOf(std::string_view line) {
@@ -161,6 +170,7 @@ bool Importer::read(std::string& error) {
   std::string line;
   while (state != kEnd && in.next(line)) {
     const long number = in.number();
+    if (in.hadNul()) return fail(error, number, "the line holds a NUL byte");
     const std::vector<std::string_view> f = fieldsOf(line);
     if (state == kPreamble) {
       if (f.size() == 1 && f[0] == "\\data\\") state = kHeader;

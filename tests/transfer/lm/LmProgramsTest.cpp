@@ -279,6 +279,10 @@ TEST(LmPrograms, MalformedModelsAreRefusedWithTheirLine) {
       {"\\data\\\nngram one\n", "2: expected \"ngram N=COUNT\" in \\data\\, found \"ngram one\""},
       {"\\data\\\nngram 1=1\nngram 2=1\n\\1-grams:\n-1 a\n\\2-grams:\n-1 a b\n\\end\\\n", "7: \"B\" has no unigram"},
       {"\\data\\\nngram 1=1\nngram 2=1\n\\1-grams:\n-1 a\n\\end\\\n", "6: no \\2-grams: section, announced in \\data\\"},
+      // Found by fuzzing: a line that starts with a NUL byte was read as an
+      // empty text and its end looked for before its first character.
+      {kHead + std::string("\0\0\n", 3) + "-1 a\n\\end\\\n", "5: the line holds a NUL byte"},
+      {kHead + std::string("-1 a\0b\n", 7) + "\\end\\\n", "5: the line holds a NUL byte"},
   };
   for (const auto& c : cases) {
     TempDir dir;
