@@ -72,7 +72,7 @@ if [ -x "$bin/morph-server" ] && [ -r "$bin/../en-es/lexicon.trf" ]; then
   "$here/en-es/translate" "$here/en-es/sample.txt"
   if [ -r "$faq" ]; then
     # A few short sentences of the Debian FAQ, one per line.
-    grep -E '^[A-Z][a-z]+( [A-Za-z]+){3,9}[.?]$' "$faq" | head -n 8 > en-faq.txt
+    grep -m 8 -E '^[A-Z][a-z]+( [A-Za-z]+){3,9}[.?]$' "$faq" > en-faq.txt || true
     echo "-- a few FAQ sentences ($faq):"
     cat en-faq.txt
     echo "-- translated:"
