@@ -4,8 +4,8 @@
 // completes, every refined rule file loads again, and the results of the
 // actions are counted (2: corrected translation produced and the wrong one
 // no longer; 1: both produced; 0: corrected translation not produced).
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,56 +16,23 @@
 #include <string>
 #include <vector>
 
+#include "tests/morph/ServerProcess.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
 
 const std::string kRoot = REFINE_TEST_SRC "/../..";
 const std::string kPair = kRoot + "/examples/en-es";
+const std::string kTags = kRoot + "/morph/tags/eng-spa.tags";
 const std::string kBin = REFINE_BIN_DIR;
 const std::string kLexicon = PAIR_LEXICON;
 const std::string kData = "/usr/share/apertium/apertium-eng-spa";
 
 bool Usable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
-class Server {
- public:
-  Server(const std::string& mode, const std::string& fst) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      const std::string bin = kBin + "/morph-server";
-      const std::string tags = kRoot + "/morph/tags/eng-spa.tags";
-      execl(bin.c_str(), "morph-server", mode.c_str(), "--fst", fst.c_str(), "--port", "0",
-            "--tags", tags.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    port_ = std::atoi(line.c_str());
-  }
-  ~Server() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+  for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -90,8 +57,11 @@ int Count(const std::string& text, const std::string& what) {
 TEST(PairRefine, CorrectionLogsOfTheFaqRefineThePair) {
   if (!Usable(kBin + "/morph-server") || !Usable(kLexicon) || !Usable(kData))
     GTEST_SKIP() << "needs morph-server, the built lexicon and apertium-eng-spa";
-  Server analyse("analyse", kData + "/eng-spa.automorf.bin");
-  Server generate("generate", kData + "/eng-spa.autogen.bin");
+  // Both servers on free loopback ports, stopped by their process ids.
+  morphtest::ServerProcess analyse("analyse",
+                                   {"--fst", kData + "/eng-spa.automorf.bin", "--tags", kTags});
+  morphtest::ServerProcess generate("generate",
+                                    {"--fst", kData + "/eng-spa.autogen.bin", "--tags", kTags});
   ASSERT_GT(analyse.port(), 0);
   ASSERT_GT(generate.port(), 0);
 
@@ -103,7 +73,8 @@ TEST(PairRefine, CorrectionLogsOfTheFaqRefineThePair) {
   ASSERT_EQ(40u, Files(dir.file("logs"), ".log").size());
   dir.write("dirs.txt", "logs\n");
   dir.write("grammar.trf", testsupport::ReadFile(kPair + "/grammar.trf"));
-  ASSERT_EQ(0, testsupport::RunProgram("/bin/cp", {"cp", kLexicon, dir.file("lexicon.trf")}).status);
+  ASSERT_EQ(0,
+            testsupport::RunProgram("/bin/cp", {"cp", kLexicon, dir.file("lexicon.trf")}).status);
   std::string init = testsupport::ReadFile(kPair + "/init.txt") +
                      testsupport::ReadFile(kPair + "/corrections/refine.txt");
   init = Replace(init, "@ANALYSIS_PORT@", std::to_string(analyse.port()));
@@ -136,8 +107,8 @@ TEST(PairRefine, CorrectionLogsOfTheFaqRefineThePair) {
   ASSERT_FALSE(refined.empty());
   std::string session;
   for (const std::string& f : refined) session += "clearall\nloadgra " + f + "\n";
-  const auto load = testsupport::RunProgram(kBin + "/transfer-engine", {"transfer-engine"},
-                                            dir.path(), session);
+  const auto load =
+      testsupport::RunProgram(kBin + "/transfer-engine", {"transfer-engine"}, dir.path(), session);
   ASSERT_EQ(0, load.status);
   EXPECT_EQ(static_cast<int>(refined.size()), Count(load.out, " rules added")) << load.out;
   EXPECT_EQ(0, Count(load.out, "with 0 rules added")) << load.out;

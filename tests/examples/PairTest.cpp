@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/morph/ServerProcess.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -26,45 +27,9 @@ const std::string kData = "/usr/share/apertium/apertium-eng-spa";
 
 bool Usable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
-// A morph-server started on a free loopback port, stopped by its process id.
-class Server {
- public:
-  Server(const std::string& mode, const std::string& fst) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      const std::string bin = kBin + "/morph-server";
-      execl(bin.c_str(), "morph-server", mode.c_str(), "--fst", fst.c_str(), "--port", "0",
-            "--tags", kTags.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    // The first line of its output is the port it took.
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    port_ = std::atoi(line.c_str());
-  }
-  ~Server() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+  for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -112,8 +77,11 @@ TEST_F(Pair, GrammarTranslatesSentencesAsWorkedOutByHand) {
        "LOS USUARIOS QUE INSTALAN PAQUETES UTILIZARÁN EL SISTEMA", "relative clause, future"},
       {"installing the system is easy", "INSTALAR EL SISTEMA ES FÁCIL", "gerund subject"},
   };
-  Server analyse("analyse", kData + "/eng-spa.automorf.bin");
-  Server generate("generate", kData + "/eng-spa.autogen.bin");
+  // Both servers on free loopback ports, stopped by their process ids.
+  morphtest::ServerProcess analyse("analyse",
+                                   {"--fst", kData + "/eng-spa.automorf.bin", "--tags", kTags});
+  morphtest::ServerProcess generate("generate",
+                                    {"--fst", kData + "/eng-spa.autogen.bin", "--tags", kTags});
   ASSERT_GT(analyse.port(), 0);
   ASSERT_GT(generate.port(), 0);
 
@@ -164,9 +132,8 @@ TEST_F(Pair, FrontDoorSegmentsProseAndRestoresPunctuation) {
                                    "\n"
                                    "Debian's users can install the free software (see\n"
                                    "https://www.debian.org/).\n");
-  const auto r = testsupport::RunProgram(kPair + "/translate",
-                                         {"translate", "--stats", dir.file("stats"), in,
-                                          dir.file("out.txt")});
+  const auto r = testsupport::RunProgram(
+      kPair + "/translate", {"translate", "--stats", dir.file("stats"), in, dir.file("out.txt")});
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.out);
   EXPECT_EQ(
