@@ -489,6 +489,7 @@ class TransferEngine {
   std::map<std::string, double> contextscores;
   std::map<std::string, std::string> lexiconfiledb;           // head word -> text of its entries
   std::unordered_map<std::string, std::string> idsrcword;     // rule ID -> head word
+  std::map<std::string, int> indexedruleindex;  // rule name -> largest index in the lexicon index
   std::map<std::string, std::set<std::string>> poslexicondb;  // category -> head words
   // Counts the changes of `rules` other than appending a rule (a rule
   // deleted, the store emptied). Lists derived from the rules rebuild when
@@ -558,6 +559,10 @@ class TransferEngine {
   // --- Morphology caches ---
   std::set<std::string> morphtrans;               // rule texts added from analyses
   std::map<std::string, std::string> morphcache;  // word -> text of its analyses
+  // Generation request text -> the forms the server gave for it; emptied
+  // when a generation server is connected, and when it reaches the limit.
+  std::unordered_map<std::string, std::vector<UKernel::FStruc>> gencache;
+  static constexpr std::size_t kGenCacheLimit = 200000;
 
   // --- Lattices, language model and decoding ---
   std::unique_ptr<std::ostream> latticeout;  // null while no lattice is written

@@ -34,6 +34,7 @@ void TransferEngine::clearall() {
   rulewatches.clear();
   rulefaillist.clear();
   idsrcword.clear();
+  indexedruleindex.clear();
   unknowns.clear();
   lexiconfiledb.clear();
   literals.clear();

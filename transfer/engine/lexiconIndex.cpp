@@ -185,6 +185,12 @@ int TransferEngine::loadLexiconFile(const std::string& file) {
     addText(head, copied
                       ? std::string_view(entry)
                       : std::string_view(spanBegin, static_cast<std::size_t>(spanEnd - spanBegin)));
+    // New rules take indices past those of the index (see nextRuleIndex).
+    if (const std::size_t comma = id.rfind(','); comma != std::string::npos) {
+      const int index = std::atoi(id.c_str() + comma + 1);
+      auto [largest, added] = indexedruleindex.try_emplace(id.substr(0, comma), index);
+      if (!added && largest->second < index) largest->second = index;
+    }
     // A later entry with the same ID names its word.
     if (!id.empty()) idsrcword.insert_or_assign(std::move(id), head);
     if (++count % 10000 == 0) std::cout << "." << std::flush;

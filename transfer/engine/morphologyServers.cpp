@@ -105,6 +105,8 @@ std::vector<UKernel::FStruc> readReply(TransferEngine& e, std::string& reply,
 }  // namespace
 
 int TransferEngine::initMorphologyClient(const std::string& server, int port) {
+  // What another server answered says nothing about this one.
+  morphcache.clear();
   if (!morph.connect(server, port)) {
     morphtype = OFF;
     return 0;
@@ -114,6 +116,7 @@ int TransferEngine::initMorphologyClient(const std::string& server, int port) {
 }
 
 int TransferEngine::initGenMorphologyClient(const std::string& server, int port) {
+  gencache.clear();
   return genmorph.connect(server, port) ? 1 : 0;
 }
 
@@ -157,8 +160,21 @@ std::vector<UKernel::FStruc> TransferEngine::getGeneratedWord(const std::string&
                                                               const std::string& pos,
                                                               const UKernel::FStruc& featstruct) {
   if (!genmorph.connected()) return {};
-  std::string reply;
   const std::string request = generationRequest(lex, pos, featstruct);
-  genmorph.exchange(request, reply, enginedebug && transferdebug);
-  return readReply(*this, reply, request);
+  // Lexical transfer asks for the same forms again and again (every
+  // combination, every transfer tree, every sentence): each request goes to
+  // the server once. The structures are kept, not the text, so a cached
+  // answer is not read again either. The replies are read under the case
+  // policy, which is part of the key.
+  std::string key = std::to_string(normalizecase) + ' ' + request;
+  if (auto cached = gencache.find(key); cached != gencache.end()) return cached->second;
+  std::string reply;
+  const bool done = genmorph.exchange(request, reply, enginedebug && transferdebug);
+  std::vector<UKernel::FStruc> forms = readReply(*this, reply, request);
+  // A failed exchange says nothing about the request; a full cache starts
+  // anew rather than grow without bound.
+  if (!done) return forms;
+  if (gencache.size() >= kGenCacheLimit) gencache.clear();
+  gencache.emplace(std::move(key), forms);
+  return forms;
 }

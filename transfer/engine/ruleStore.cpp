@@ -105,13 +105,20 @@ class StoreBuilder : public RuleFileBuilder {
 
   int nextRuleIndex(const std::string& rulename) override {
     auto it = engine_.ruleids.find(rulename);
-    if (it == engine_.ruleids.end() || it->second.empty()) return 0;
-    const int largest = *it->second.rbegin();
-    if (largest < INT_MAX) return largest + 1;
+    const bool loaded = it != engine_.ruleids.end() && !it->second.empty();
+    // Entries of the lexicon index that are not loaded yet keep their IDs:
+    // a new rule must not take one, or that entry is refused when its word
+    // comes.
+    auto indexed = engine_.indexedruleindex.find(rulename);
+    long largest = loaded ? *it->second.rbegin() : -1;
+    if (indexed != engine_.indexedruleindex.end()) largest = std::max<long>(largest, indexed->second);
+    if (largest < INT_MAX) return static_cast<int>(largest + 1);
     // One more than the largest does not exist: take the lowest free index
-    // from 0, so the new ID still differs from every loaded one.
+    // from 0, so the new ID still differs from every loaded or indexed one.
     int i = 0;
-    while (it->second.count(i)) ++i;
+    while ((loaded && it->second.count(i)) ||
+           engine_.idsrcword.count(rulename + "," + std::to_string(i)))
+      ++i;
     return i;
   }
 

@@ -81,13 +81,20 @@ bool runLexicalTransfer(const TransferEngine& e, const TRule& r, const FStruc& y
   return true;
 }
 
+// Entries of the category UNK are the ones word lookup makes for words it
+// does not know: their target word is the word to write (a copy, a
+// replacement or nothing), not a lemma the generator could inflect.
+bool isUnknownWordCategory(const std::string& category) {
+  return category == "UNK" || category == "unk";
+}
+
 // The candidates a rule that held yields from its result structure: one per
 // generated surface form when a generation server is connected, else the
 // rule's first target word.
 void addRuleCandidates(TransferEngine& e, unsigned number, FStruc result, LeafCandidates& out) {
   const TRule& r = *e.rules[number];
   const std::string first = firstTargetWord(r);
-  if (!e.genmorph.inited) {
+  if (!e.genmorph.inited || isUnknownWordCategory(r.tgt_lhs)) {
     out.add(first, std::move(result), static_cast<int>(number));
     return;
   }

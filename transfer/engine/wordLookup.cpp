@@ -219,6 +219,18 @@ int TransferEngine::addWordEntriesToChart(const std::string& word, int wordindex
 
 int TransferEngine::addUnknownWordsToChart(const std::string& word, int wordindex,
                                            const std::vector<std::string>& sentencewords) {
+  const bool compounds = compoundsonly;
+  compoundsonly = false;
+  // Without the single-word pass of seeding (checklexicon off), the entries
+  // invented for this word at an earlier occurrence are found here, and the
+  // word is not unknown again: otherwise every occurrence would add entries.
+  if (!checklexicon || byfs) {
+    const int found = addWordEntriesToChart(word, wordindex, sentencewords);
+    if (found > 0) {
+      compoundsonly = compounds;
+      return found;
+    }
+  }
   if (enginedebug) std::cout << "Adding unknown word \"" << word << "\" to lexicon" << std::endl;
   if (observer) observer->unknownWord(word, wordindex, static_cast<unsigned>(rules.size()));
   std::string target;
@@ -243,8 +255,6 @@ int TransferEngine::addUnknownWordsToChart(const std::string& word, int wordinde
   }
   unknowns[word] = 0;
 
-  const bool compounds = compoundsonly;
-  compoundsonly = false;
   const int count = addWordEntriesToChart(word, wordindex, sentencewords);
   compoundsonly = compounds;
   return count;

@@ -79,6 +79,23 @@ TEST(LexiconIndex, LoadsTheEntriesOfAWordOnce) {
   EXPECT_EQ(e.srclexicon.at("house").size(), 1u);  // one group, two members
 }
 
+// Entries invented for unknown words take IDs past those of the index, so
+// the indexed entries still load when their words come.
+TEST(LexiconIndex, InventedEntriesLeaveTheIndexedIdsFree) {
+  TempDir dir;
+  TransferEngine e;
+  e.openclass = {"N"};
+  e.loadLexiconFile(dir.write("lex.trf", kLexicon));
+  StreamCapture err(std::cerr);
+  e.parse("xyz house dog run");
+  EXPECT_EQ("", err.text());
+  EXPECT_EQ(e.rulelookup.count("N,1") + e.rulelookup.count("N,2"), 2u);
+  EXPECT_EQ(e.rules.at(e.rulelookup.at("N,1"))->tgt_rhs, std::vector<std::string>{"casa"});
+  // xyz, then dog (its entry has no ID line, so it takes the next one too).
+  EXPECT_EQ(e.rules.at(e.rulelookup.at("N,3"))->src_rhs, std::vector<std::string>{"xyz"});
+  EXPECT_EQ(e.rules.at(e.rulelookup.at("N,4"))->src_rhs, std::vector<std::string>{"dog"});
+}
+
 TEST(LexiconIndex, DeletingAnIndexedIdLoadsItsWordFirst) {
   TempDir dir;
   TransferEngine e;

@@ -3,6 +3,7 @@
 // literals, unknown words under each policy, and the agenda order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -158,18 +159,41 @@ TEST(UnknownWords, EntriesUnderEachPolicy) {
   }
 }
 
+// A later occurrence finds the entries made for the first, also when seeding
+// has no single-word pass (checklexicon off) and with open classes.
 TEST(UnknownWords, LaterOccurrencesFindTheInventedEntries) {
-  TransferEngine e;
-  e.parse("xyz");
-  ASSERT_EQ(1u, e.rules.size());
-  const int count = e.unknowns.at("xyz");
-  e.parse("xyz xyz");
-  EXPECT_EQ(1u, e.rules.size());
-  EXPECT_EQ(count + 2, e.unknowns.at("xyz"));
-  EXPECT_EQ(
-      "#0 UNK 0-1 'xyz' [UNK,0] paths: 0\n"
-      "#1 UNK 1-2 'xyz' [UNK,0] paths: 1\n",
-      Seeded(e));
+  struct Case {
+    bool checklexicon;
+    std::vector<std::string> openclass;
+    const char* chart;
+  };
+  const Case kCases[] = {
+      {true, {},
+       "#0 UNK 0-1 'xyz' [UNK,0] paths: 0\n"
+       "#1 UNK 1-2 'xyz' [UNK,0] paths: 1\n"},
+      {false, {},
+       "#0 UNK 0-1 'xyz' [UNK,0] paths: 0\n"
+       "#1 UNK 1-2 'xyz' [UNK,0] paths: 1\n"},
+      {false, {"N", "V"},
+       "#0 N 0-1 'xyz' [N,0] paths: 0\n"
+       "#1 V 0-1 'xyz' [V,0] paths: 1\n"
+       "#2 N 1-2 'xyz' [N,0] paths: 2\n"
+       "#3 V 1-2 'xyz' [V,0] paths: 3\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.checklexicon) + " " + std::to_string(c.openclass.size()));
+    TransferEngine e;
+    e.checklexicon = c.checklexicon;
+    e.openclass = c.openclass;
+    e.parse("xyz");
+    const std::size_t entries = std::max<std::size_t>(1, c.openclass.size());
+    ASSERT_EQ(entries, e.rules.size());
+    const int count = e.unknowns.at("xyz");
+    e.parse("xyz xyz");
+    EXPECT_EQ(entries, e.rules.size());
+    EXPECT_EQ(count + 2 * static_cast<int>(entries), e.unknowns.at("xyz"));
+    EXPECT_EQ(c.chart, Seeded(e));
+  }
 }
 
 TEST(UnknownWords, WordWhoseEntriesAllFailGetsAnEntryInAddition) {

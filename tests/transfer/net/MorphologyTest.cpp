@@ -152,6 +152,78 @@ TEST(Morphology, GeneratedForms) {
   EXPECT_EQ("CASITAS", lex.read());
 }
 
+// Each request goes to the generation server once; a failed exchange is
+// not remembered, and connecting a server (another, or the same again)
+// forgets what the earlier one answered. So does the analysis client.
+TEST(Morphology, RepliesAreCachedUntilAServerIsConnected) {
+  LineServer first(Table({{"((POS N) (LEX CASA) (NUM PL))", "((lex casas))\n"}}));
+  LineServer second(Table({{"((POS N) (LEX CASA) (NUM PL))", "((lex casitas))\n"}}));
+  TransferEngine e;
+  e.normalizecase = 1;
+  const UKernel::FStruc pl = e.stringToFS("((num pl))")[0];
+  const UKernel::Path lex{UKernel::Symbol("LEX")};
+  auto generated = [&]() {
+    std::string words;
+    UKernel::Symbol value;
+    for (const UKernel::FStruc& fs : e.getGeneratedWord("casa", "n", pl))
+      if (fs.isAtomValue(lex, value)) words += value.read() + " ";
+    return words;
+  };
+  ASSERT_EQ(1, e.initGenMorphologyClient("127.0.0.1", first.port()));
+  EXPECT_EQ("CASAS ", generated());
+  EXPECT_EQ("CASAS ", generated());
+  EXPECT_EQ("", e.getGeneratedWord("casa", "v", pl).empty() ? "" : "forms");
+  EXPECT_EQ("", e.getGeneratedWord("casa", "v", pl).empty() ? "" : "forms");
+  EXPECT_EQ(std::vector<std::string>({"((POS N) (LEX CASA) (NUM PL))",
+                                      "((POS V) (LEX CASA) (NUM PL))"}),
+            first.requests());
+
+  ASSERT_EQ(1, e.initGenMorphologyClient("127.0.0.1", second.port()));
+  EXPECT_EQ("CASITAS ", generated());
+  EXPECT_EQ(1u, second.requests().size());
+
+  // A server that fails: nothing is cached, and the next server is asked.
+  LineServer failing([](const std::string&) { return std::string(LineServer::kClose); });
+  ASSERT_EQ(1, e.initGenMorphologyClient("127.0.0.1", failing.port()));
+  {
+    StreamCapture err(std::cerr);
+    EXPECT_EQ("", generated());
+  }
+  ASSERT_EQ(1, e.initGenMorphologyClient("127.0.0.1", first.port()));
+  EXPECT_EQ("CASAS ", generated());
+  EXPECT_EQ(3u, first.requests().size());
+
+  LineServer analysis(Table({{"CASAS", "((lex casa) (pos n) (num pl))\n"}}));
+  MorphEngine m(analysis.port());
+  m.e.parse("casas");
+  ASSERT_EQ(1u, m.e.morphcache.count("CASAS"));
+  LineServer other(Table({}));
+  ASSERT_EQ(1, m.e.initMorphologyClient("127.0.0.1", other.port()));
+  m.e.parse("casas");
+  EXPECT_EQ(std::vector<std::string>({"CASAS"}), other.requests());
+  EXPECT_EQ("", m.e.morphcache.at("CASAS"));
+}
+
+// A word of the category UNK (one word lookup invented) is written as its
+// entry says, not sent to the generator, which knows no such category: the
+// sentence gets its complete translation.
+TEST(Morphology, UnknownWordsAreNotGenerated) {
+  LineServer generation(Table({{"((POS N) (LEX HOUSE) )", "((lex houses))\n"}}));
+  TransferEngine e;
+  e.normalizecase = 1;
+  e.topNode.insert("S");
+  ASSERT_GT(e.addNewRule("{S,1}\nS::S [N UNK] -> [N UNK]\n((x1::y1) (x2::y2))\n"
+                         "{N,1}\nN::N |: [\"casa\"] -> [\"house\"]\n((x1::y1))\n"),
+            0);
+  ASSERT_EQ(1, e.initGenMorphologyClient("127.0.0.1", generation.port()));
+  std::vector<std::string> translations, traces;
+  ASSERT_EQ(1, e.parse("casa xyzzy"));
+  EXPECT_EQ(1, e.transfer(e.topparse, translations, traces));
+  ASSERT_EQ(1u, translations.size());
+  EXPECT_EQ("HOUSES XYZZY", translations[0]);
+  EXPECT_EQ(std::vector<std::string>({"((POS N) (LEX HOUSE) )"}), generation.requests());
+}
+
 TEST(Morphology, Commands) {
   LineServer analysis(Table({{"casas", "((lex casa) (pos n))\n"},
                              {"casas rojas ", "((lex casa) (spanstart 0) (spanend 1))\n"}}));
