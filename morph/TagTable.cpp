@@ -69,6 +69,14 @@ bool TagTable::parse(const std::string& text, const std::string& name, std::stri
     for (std::string w; fields >> w;) f.push_back(w);
     if (f.empty()) continue;
     const std::string where = name + ":" + std::to_string(lineno) + ": ";
+    if (f[0] == "DEFAULT") {
+      if (f.size() != 4) {
+        error = where + "expected DEFAULT, a category, a feature and a value";
+        return false;
+      }
+      table.defaults_[asciiLower(f[1])].emplace_back(asciiLower(f[2]), asciiLower(f[3]));
+      continue;
+    }
     if (f[0] == "ORDER") {
       if (f.size() < 3) {
         error = where + "expected ORDER, a category and at least one tag or feature";
@@ -95,6 +103,12 @@ bool TagTable::parse(const std::string& text, const std::string& name, std::stri
     features.emplace_back(feature, f[2]);
     table.featureNames_.insert(feature);
   }
+  for (const auto& [category, defaults] : table.defaults_)
+    for (const Feature& d : defaults)
+      if (!table.featureNames_.count(d.first)) {
+        error = name + ": DEFAULT " + category + ": " + d.first + " is not a feature";
+        return false;
+      }
   for (const Order& order : table.orders_)
     for (const std::string& item : order.items)
       if (!table.tags_.count(item) && !table.featureNames_.count(item)) {
@@ -175,7 +189,38 @@ std::vector<std::vector<std::string>> TagTable::generate(const Features& structu
   std::vector<std::vector<std::string>> out;
   auto pos = values.find("pos");
   if (pos == values.end()) return out;
+  sequencesFor(values, out);
+  // A word given without a feature its forms need (a determiner without
+  // number, a verb without tense) is generated with the category's default
+  // values, after the sequences without them: first each missing default
+  // alone, then in twos, then all of them.
+  auto defaults = defaults_.find(pos->second);
+  if (defaults == defaults_.end()) return out;
+  std::vector<Feature> missing;
+  for (const Feature& d : defaults->second)
+    if (!values.count(d.first)) missing.push_back(d);
+  const std::size_t n = std::min<std::size_t>(missing.size(), 8);
+  std::vector<unsigned> subsets;
+  for (unsigned mask = 1; mask < (1u << n); ++mask) subsets.push_back(mask);
+  auto bits = [](unsigned mask) {
+    int count = 0;
+    for (; mask != 0; mask &= mask - 1) ++count;
+    return count;
+  };
+  std::stable_sort(subsets.begin(), subsets.end(),
+                   [&bits](unsigned a, unsigned b) { return bits(a) < bits(b); });
+  for (unsigned mask : subsets) {
+    std::map<std::string, std::string> filled = values;
+    for (std::size_t i = 0; i < n; ++i)
+      if (mask & (1u << i)) filled.emplace(missing[i].first, missing[i].second);
+    sequencesFor(filled, out);
+  }
+  return out;
+}
 
+void TagTable::sequencesFor(const std::map<std::string, std::string>& values,
+                            std::vector<std::vector<std::string>>& out) const {
+  auto pos = values.find("pos");
   auto add = [&out](std::vector<std::string> seq) {
     if (!seq.empty() && std::find(out.begin(), out.end(), seq) == out.end())
       out.push_back(std::move(seq));
@@ -236,7 +281,6 @@ std::vector<std::vector<std::string>> TagTable::generate(const Features& structu
     }
     for (auto& v : variants) add(v);
   }
-  return out;
 }
 
 }  // namespace morph

@@ -32,7 +32,8 @@ class TagTable {
   Features analyse(const std::vector<std::string>& tags, std::vector<std::string>* unknown) const;
 
   // Tag sequences for a structure's features (pos among them), best first:
-  // one per ORDER line of its category. Empty when the category has no
+  // one per ORDER line of its category, then the same with the category's
+  // DEFAULT values for features the structure lacks. Empty when the category has no
   // ORDER line. Lookups ignore case, so upper-cased structures match.
   std::vector<std::vector<std::string>> generate(const Features& structure) const;
 
@@ -49,6 +50,10 @@ class TagTable {
   // given the structure's values; "" when none fits. `preferred` wins ties.
   std::string pick(const std::string& feature, const std::map<std::string, std::string>& values,
                    const std::string& preferred) const;
+  // Appends the sequences of every ORDER line of the category for these
+  // values, each followed by its variants with the common values.
+  void sequencesFor(const std::map<std::string, std::string>& values,
+                    std::vector<std::vector<std::string>>& out) const;
 
   std::map<std::string, Features> tags_;
   std::vector<std::string> tagOrder_;  // tags in file order, each once
@@ -58,6 +63,9 @@ class TagTable {
   std::map<std::string, std::vector<std::string>> carriers_;
   std::map<std::string, std::string> commonTags_;
   std::vector<Order> orders_;
+  // category -> (feature, value) to generate with when the structure has
+  // no value for the feature (DEFAULT lines, file order).
+  std::map<std::string, Features> defaults_;
   std::set<std::string> featureNames_;
 };
 

@@ -88,10 +88,12 @@ const char kTranslations[] =
 TEST_F(EngineSession, InflectedSentencesWordByWord) {
   EXPECT_EQ(Header("UPPER-CASE") + kTranslations,
             Session("normalizecase upper\n" + servers, kSentences));
-  // Subject and verb disagree: no sentence, the words as they are.
+  // Subject and verb disagree: no sentence, the words each on its own; the
+  // verb, without the tense and person the sentence would give it, in the
+  // infinitive (the tag table's default).
   EXPECT_EQ(Header("UPPER-CASE") +
                 " * No complete translation found\n"
-                "LOS PERROS SLEEP \n",
+                "LOS PERROS DORMIR \n",
             Session("normalizecase upper\n" + servers, "trans the dogs sleeps\n"));
 }
 

@@ -88,6 +88,42 @@ TEST(TagTable, FeaturesToTagSequences) {
       {{{"gen", "m"}}, {}},
       {{{"pos", "INTERJ"}}, {}},
   };
+  // The sequences with the category's defaults follow (tested below).
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (const auto& seq : t.generate(c.structure)) got.push_back(Join(seq));
+    if (got.size() > c.sequences.size()) got.resize(c.sequences.size());
+    EXPECT_EQ(c.sequences, got) << Text(c.structure);
+  }
+}
+
+// Features a structure lacks are filled with the category's defaults, after
+// the sequences without them: each missing default alone, then two, ...;
+// a feature the structure has keeps its value.
+TEST(TagTable, DefaultsFillMissingFeaturesLast) {
+  TagTable t;
+  std::string error;
+  ASSERT_TRUE(t.parse("det pos DET\ndef dtype def\nm gen m\nf gen f\nsg num sg\npl num pl\n"
+                      "vblex pos V\ninf tense inf\npri tense pres\np3 pers 3\n"
+                      "ORDER DET det dtype gen num\nORDER V vblex tense pers num\n"
+                      "DEFAULT DET gen m\nDEFAULT DET num sg\n"
+                      "DEFAULT V tense inf\nDEFAULT V pers 3\nDEFAULT V num sg\n",
+                      "t", error))
+      << error;
+  struct Case {
+    Features structure;
+    std::vector<std::string> sequences;
+  } cases[] = {
+      {{{"pos", "DET"}, {"dtype", "def"}},
+       {"<det><def>", "<det><def><m>", "<det><def><sg>", "<det><def><m><sg>"}},
+      {{{"pos", "DET"}, {"gen", "F"}}, {"<det><f>", "<det><f><sg>"}},
+      {{{"pos", "DET"}, {"gen", "f"}, {"num", "pl"}}, {"<det><f><pl>"}},
+      {{{"pos", "V"}, {"tense", "pres"}},
+       {"<vblex><pri>", "<vblex><pri><p3>", "<vblex><pri><sg>", "<vblex><pri><p3><sg>"}},
+      {{{"pos", "V"}},
+       {"<vblex>", "<vblex><inf>", "<vblex><p3>", "<vblex><sg>", "<vblex><inf><p3>",
+        "<vblex><inf><sg>", "<vblex><p3><sg>", "<vblex><inf><p3><sg>"}},
+  };
   for (const auto& c : cases) {
     std::vector<std::string> got;
     for (const auto& seq : t.generate(c.structure)) got.push_back(Join(seq));
@@ -105,6 +141,8 @@ TEST(TagTable, FaultyTablesAreRefusedWithTheirLine) {
       {"n pos N\nn pos V\n", "t:2: tag n already sets pos"},
       {"n pos N\nORDER N\n", "t:2: expected ORDER, a category and at least one tag or feature"},
       {"n pos N\nORDER N n gen\n", "t: ORDER n: gen is neither a tag nor a feature"},
+      {"n pos N\nDEFAULT N gen\n", "t:2: expected DEFAULT, a category, a feature and a value"},
+      {"n pos N\nDEFAULT N gen m\n", "t: DEFAULT n: gen is not a feature"},
   };
   for (const auto& c : cases) {
     TagTable t;
