@@ -47,7 +47,7 @@ sub usage {
   exit $st;
 }
 
-# --- The tag table: TAG FEATURE VALUE, ORDER lines ignored here. ---
+# --- The tag table: TAG FEATURE VALUE; ORDER and DEFAULT lines ignored here. ---
 my %tagfeats;    # tag -> [[feature, value], ...]
 {
   open(my $t, '<:raw', $tagsfile) or die "bidix2trf: cannot open tag table $tagsfile: $!\n";
@@ -55,7 +55,7 @@ my %tagfeats;    # tag -> [[feature, value], ...]
     $line =~ s/#.*//;
     my @f = split ' ', $line;
     next unless @f;
-    next if $f[0] eq 'ORDER';
+    next if $f[0] eq 'ORDER' || $f[0] eq 'DEFAULT';
     if (@f != 3) {
       print STDERR "bidix2trf: $tagsfile:$.: expected TAG FEATURE VALUE\n";
       next;

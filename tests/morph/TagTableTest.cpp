@@ -84,6 +84,8 @@ TEST(TagTable, FeaturesToTagSequences) {
       // A value no tag has is left out.
       {{{"pos", "ADJ"}, {"gen", "x"}}, {"<adj>"}},
       {{{"pos", "PREP"}}, {"<pr>"}},
+      // A numeral: dos is listed as common gender and invariable.
+      {{{"pos", "NUM"}, {"gen", "mf"}, {"num", "pl"}}, {"<num><mf><pl>", "<num><mf><sp>"}},
       // No category, or one without an ORDER line.
       {{{"gen", "m"}}, {}},
       {{{"pos", "INTERJ"}}, {}},
