@@ -103,8 +103,9 @@ class Reader {
 }
 
 // Sentences a worker should have before another one is worth forking: each
-// worker copies this process's page tables and tears its own down.
-constexpr size_t kSentencesPerWorker = 32;
+// worker copies this process's page tables and tears its own down, which
+// costs as much as translating some dozens of short sentences.
+constexpr size_t kSentencesPerWorker = 64;
 
 // After a fork every page of this process stays write-protected, and the
 // first write to each one afterwards, in the next reload of the rules, takes
