@@ -114,6 +114,7 @@ constexpr size_t kSentencesPerWorker = 64;
 // process alone, and one call makes the heap writable again inside the
 // kernel. Where the call is not known nothing changes.
 void MakeHeapWritable() {
+#ifdef MADV_POPULATE_WRITE
   std::ifstream maps("/proc/self/maps");
   std::string line;
   while (std::getline(maps, line)) {
@@ -123,6 +124,7 @@ void MakeHeapWritable() {
     madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
     return;
   }
+#endif
 }
 
 }  // namespace
