@@ -247,7 +247,15 @@ void RefineReport::AddRefinement(const Refinement& r, const RegressionCheck& che
   b += "</section>\n";
 }
 
-std::string RefineReport::Render() const {
+std::string RefineReport::Render() const { return RenderHead() + m_Body + RenderTail(); }
+
+std::string RefineReport::RenderTail() const {
+  std::string out;
+  for (int i = 0; i < m_nOpen; ++i) out += "</section>\n";
+  return out + "</section>\n</body>\n</html>\n";
+}
+
+std::string RefineReport::RenderHead() const {
   std::string out = kHead;
   out += "<h1>Refinement report</h1>\n<section id=\"summary\">\n<h2>Summary</h2>\n<table>\n";
   auto row = [&](const std::string& name, const std::string& value) {
@@ -297,19 +305,19 @@ std::string RefineReport::Render() const {
     out += "</table>\n";
   }
   out += "</section>\n<section id=\"corrections\">\n<h2>Corrections</h2>\n";
-  out += m_Body;
-  for (int i = 0; i < m_nOpen; ++i) out += "</section>\n";
-  out += "</section>\n</body>\n</html>\n";
   return out;
 }
 
 bool RefineReport::Write() const {
   const std::string part = m_FileName + ".part";
-  const std::string page = Render();
+  // The sections of the corrections, the bulk of the page, are written from
+  // where they are kept rather than copied into one page first.
+  const std::string head = RenderHead(), tail = RenderTail();
   errno = 0;
   std::ofstream file(part, std::ios::binary | std::ios::trunc);
   if (file) {
-    file.write(page.data(), static_cast<std::streamsize>(page.size()));
+    for (const std::string* piece : {&head, &m_Body, &tail})
+      file.write(piece->data(), static_cast<std::streamsize>(piece->size()));
     file.close();
   }
   bool written = static_cast<bool>(file);

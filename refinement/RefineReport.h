@@ -70,6 +70,11 @@ class RefineReport {
   static std::string LineDiff(const std::string& before, const std::string& after);
 
  private:
+  // The page is the head (the summary and the rule index), the sections of
+  // the corrections, and the tail that closes what is open.
+  std::string RenderHead() const;
+  std::string RenderTail() const;
+
   std::string m_FileName;
   int m_nCorrections = 0;
   int m_nActions = 0;

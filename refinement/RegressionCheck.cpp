@@ -123,13 +123,19 @@ RegressionCheck::Outcome RegressionCheck::AfterRefinement(
   }
   // The refined correction itself was just tested in this process.
   touched.erase(current);
+  // Corrections that share a source sentence share its translation: each
+  // distinct sentence is translated once.
   std::vector<int> again;
+  std::vector<size_t> sentenceOf;
   std::vector<std::string> sentences;
+  std::unordered_map<std::string, size_t> sentenceIndex;
   for (int n : touched) {
     auto it = m_Corrections.find(n);
     if (it == m_Corrections.end()) continue;
     again.push_back(n);
-    sentences.push_back(it->second.SL);
+    const auto [at, added] = sentenceIndex.emplace(it->second.SL, sentences.size());
+    if (added) sentences.push_back(it->second.SL);
+    sentenceOf.push_back(at->second);
   }
 
   auto it = m_Corrections.find(current);
@@ -142,13 +148,14 @@ RegressionCheck::Outcome RegressionCheck::AfterRefinement(
       TranslateInWorkers(m_Engine, sentences, m_nWorkers);
   outcome.translated = static_cast<int>(again.size());
   for (size_t i = 0; i < again.size(); ++i) {
-    if (!results[i].done) {
+    const WorkerTranslation& result = results[sentenceOf[i]];
+    if (!result.done) {
       ++outcome.lost;
       continue;
     }
-    Update(again[i], results[i].translations, results[i].traces);
+    Update(again[i], result.translations, result.traces);
     Correction& c = m_Corrections[again[i]];
-    if (SetResult(c, Classify(c, results[i].translations)))
+    if (SetResult(c, Classify(c, result.translations)))
       outcome.newlyRegressed.push_back(again[i]);
   }
   std::sort(outcome.newlyRegressed.begin(), outcome.newlyRegressed.end());

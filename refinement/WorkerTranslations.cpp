@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 
 #include "bridge/DavuEngine.h"
@@ -64,7 +66,9 @@ class Reader {
 
 // The worker's side: translates sentences [from, to) and writes, for each,
 // the number of translations and every translation with its tree text, then
-// an end mark. Never returns.
+// an end mark. Each sentence's record is written as soon as it is done, so
+// that a worker that dies has given every result before the sentence it died
+// on. Never returns.
 [[noreturn]] void RunWorker(DavuEngine& engine, const std::vector<std::string>& sentences,
                             size_t from, size_t to, int fd) {
   // The engine and the queries print; none of it belongs in the transcript.
@@ -89,15 +93,38 @@ class Reader {
       PutText(out, translations[k]);
       PutText(out, k < traces.size() ? traces[k] : std::string());
     }
-    if (out.size() >= (1u << 16)) {
-      if (!WriteAll(fd, out)) _exit(1);
-      out.clear();
-    }
+    if (!WriteAll(fd, out)) _exit(1);
+    out.clear();
   }
   PutNumber(out, 0xffffffffu);
   const bool ok = WriteAll(fd, out);
   close(fd);
   _exit(ok ? 0 : 1);
+}
+
+// Sentences a worker should have before another one is worth forking: each
+// worker copies this process's page tables and tears its own down, which
+// costs as much as translating some dozens of short sentences.
+constexpr size_t kSentencesPerWorker = 64;
+
+// After a fork every page of this process stays write-protected, and the
+// first write to each one afterwards, in the next reload of the rules, takes
+// a fault of its own: thousands per refinement, which cost more than the
+// check's translations. Once the workers are gone the pages belong to this
+// process alone, and one call makes the heap writable again inside the
+// kernel. Where the call is not known nothing changes.
+void MakeHeapWritable() {
+#ifdef MADV_POPULATE_WRITE
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.size() < 6 || line.compare(line.size() - 6, 6, "[heap]") != 0) continue;
+    unsigned long from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) != 2 || to <= from) return;
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    return;
+  }
+#endif
 }
 
 }  // namespace
@@ -118,7 +145,13 @@ std::vector<WorkerTranslation> TranslateInWorkers(DavuEngine& engine,
   std::vector<WorkerTranslation> results(sentences.size());
   if (sentences.empty()) return results;
   const size_t count =
-      std::min(sentences.size(), static_cast<size_t>(std::max(1, workers)));
+      std::min((sentences.size() + kSentencesPerWorker - 1) / kSentencesPerWorker,
+               static_cast<size_t>(std::max(1, workers)));
+  // Runs of sentences still to translate. A worker that dies loses only the
+  // sentence it was on: the rest of its run goes to a new worker.
+  std::vector<std::pair<size_t, size_t>> runs;
+  for (size_t w = 0; w < count; ++w)
+    runs.push_back({sentences.size() * w / count, sentences.size() * (w + 1) / count});
 
   struct Worker {
     pid_t pid = -1;
@@ -126,90 +159,99 @@ std::vector<WorkerTranslation> TranslateInWorkers(DavuEngine& engine,
     size_t from = 0;
     size_t to = 0;
     std::string data;
+    int status = 0;
   };
-  std::vector<Worker> running;
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  for (size_t w = 0; w < count; ++w) {
-    Worker worker;
-    worker.from = sentences.size() * w / count;
-    worker.to = sentences.size() * (w + 1) / count;
-    int fds[2];
-    if (pipe(fds) != 0) continue;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      for (const Worker& other : running) close(other.fd);
-      RunWorker(engine, sentences, worker.from, worker.to, fds[1]);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-      close(fds[0]);
-      continue;
-    }
-    worker.pid = pid;
-    worker.fd = fds[0];
-    running.push_back(std::move(worker));
-  }
-
-  // Every pipe is drained as data comes, so that no worker waits on a full
-  // pipe while another is read.
-  std::vector<pollfd> polled;
-  for (const Worker& worker : running) polled.push_back({worker.fd, POLLIN, 0});
-  size_t open = polled.size();
-  char buffer[1 << 16];
-  while (open > 0) {
-    if (poll(polled.data(), polled.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (size_t w = 0; w < polled.size(); ++w) {
-      if (polled[w].fd < 0 || polled[w].revents == 0) continue;
-      const ssize_t n = read(polled[w].fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n > 0) {
-        running[w].data.append(buffer, static_cast<size_t>(n));
+  bool forked = false;
+  while (!runs.empty()) {
+    std::vector<Worker> running;
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    for (const auto& [from, to] : runs) {
+      Worker worker;
+      worker.from = from;
+      worker.to = to;
+      int fds[2];
+      if (pipe(fds) != 0) continue;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(fds[0]);
+        for (const Worker& other : running) close(other.fd);
+        RunWorker(engine, sentences, worker.from, worker.to, fds[1]);
+      }
+      close(fds[1]);
+      if (pid < 0) {
+        close(fds[0]);
         continue;
       }
-      close(polled[w].fd);
-      polled[w].fd = -1;
-      --open;
+      forked = true;
+      worker.pid = pid;
+      worker.fd = fds[0];
+      running.push_back(std::move(worker));
     }
-  }
-  for (size_t w = 0; w < polled.size(); ++w)
-    if (polled[w].fd >= 0) close(polled[w].fd);
+    runs.clear();
 
-  for (Worker& worker : running) {
-    int status = 0;
-    while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Reader in(worker.data);
-    std::vector<WorkerTranslation> got;
-    bool complete = false;
-    for (size_t i = worker.from; i <= worker.to; ++i) {
-      uint32_t n = 0;
-      if (!in.Number(n)) break;
-      if (n == 0xffffffffu) {
-        complete = i == worker.to;
+    // Every pipe is drained as data comes, so that no worker waits on a full
+    // pipe while another is read.
+    std::vector<pollfd> polled;
+    for (const Worker& worker : running) polled.push_back({worker.fd, POLLIN, 0});
+    size_t open = polled.size();
+    char buffer[1 << 16];
+    while (open > 0) {
+      if (poll(polled.data(), polled.size(), -1) < 0) {
+        if (errno == EINTR) continue;
         break;
       }
-      if (i == worker.to) break;
-      WorkerTranslation t;
-      t.done = true;
-      bool whole = true;
-      for (uint32_t k = 0; k < n && whole; ++k) {
-        std::string translation, trace;
-        whole = in.Text(translation) && in.Text(trace);
-        t.translations.push_back(std::move(translation));
-        t.traces.push_back(std::move(trace));
+      for (size_t w = 0; w < polled.size(); ++w) {
+        if (polled[w].fd < 0 || polled[w].revents == 0) continue;
+        const ssize_t n = read(polled[w].fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) {
+          running[w].data.append(buffer, static_cast<size_t>(n));
+          continue;
+        }
+        close(polled[w].fd);
+        polled[w].fd = -1;
+        --open;
       }
-      if (!whole) break;
-      got.push_back(std::move(t));
     }
-    // A worker that ended early gives nothing: what it sent may be cut short.
-    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) continue;
-    for (size_t i = 0; i < got.size(); ++i) results[worker.from + i] = std::move(got[i]);
+    for (size_t w = 0; w < polled.size(); ++w)
+      if (polled[w].fd >= 0) close(polled[w].fd);
+    for (Worker& worker : running)
+      while (waitpid(worker.pid, &worker.status, 0) < 0 && errno == EINTR) {
+      }
+
+    for (Worker& worker : running) {
+      // Whole records are kept; one cut short, and what follows it, is not.
+      Reader in(worker.data);
+      size_t i = worker.from;
+      bool complete = false;
+      for (; i <= worker.to; ++i) {
+        uint32_t n = 0;
+        if (!in.Number(n)) break;
+        if (n == 0xffffffffu) {
+          complete = i == worker.to;
+          break;
+        }
+        if (i == worker.to) break;
+        WorkerTranslation t;
+        t.done = true;
+        bool whole = true;
+        for (uint32_t k = 0; k < n && whole; ++k) {
+          std::string translation, trace;
+          whole = in.Text(translation) && in.Text(trace);
+          t.translations.push_back(std::move(translation));
+          t.traces.push_back(std::move(trace));
+        }
+        if (!whole) break;
+        results[i] = std::move(t);
+      }
+      const bool ended = WIFEXITED(worker.status) && WEXITSTATUS(worker.status) == 0;
+      if (complete && ended) continue;
+      // Sentence i is the one the worker did not get past.
+      if (i < worker.to && i + 1 < worker.to) runs.push_back({i + 1, worker.to});
+    }
   }
+  if (forked) MakeHeapWritable();
   return results;
 }

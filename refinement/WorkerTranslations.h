@@ -17,8 +17,10 @@ struct WorkerTranslation {
 };
 
 // Translates every sentence with `engine` in up to `workers` processes, each
-// taking one run of consecutive sentences; the results come back in the
-// order of the sentences. The workers write nothing to this process's
+// taking one run of consecutive sentences (a small batch goes to one
+// worker); the results come back in the order of the sentences. A worker
+// that dies loses only the sentence it was on: the rest of its run is
+// translated by another. The workers write nothing to this process's
 // standard output or error stream. Flushes both streams before forking.
 std::vector<WorkerTranslation> TranslateInWorkers(DavuEngine& engine,
                                                   const std::vector<std::string>& sentences,

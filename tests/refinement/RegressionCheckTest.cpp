@@ -3,6 +3,7 @@
 // translation used, which rules a new version of a rule file changed and
 // where, which earlier corrections a refinement reaches and how they are
 // classified, and the line diff the report shows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "refinement/RefineReport.h"
 #include "refinement/RegressionCheck.h"
 #include "refinement/RuleFileChanges.h"
+#include "refinement/WorkerTranslations.h"
 #include "rules/KalRuleCollection.h"
 #include "tests/bridge/ScriptedDavu.h"
 #include "tests/support/RunProgram.h"
@@ -260,6 +262,81 @@ TEST(RegressionCheckWorkers, ALostWorkerLeavesItsCorrectionsAsTheyWere) {
   EXPECT_EQ(kFixed, check.Get(1)->result);
   EXPECT_EQ(2, o.counts.fixed);
   EXPECT_EQ(1, o.counts.stillWrong);
+}
+
+// Notes in a file every sentence the workers translate, since what they
+// record in their own copy of the wrapper never comes back.
+class LoggingDavu : public ScriptedDavu {
+ public:
+  explicit LoggingDavu(std::string log)
+      : ScriptedDavu("/nonexistent/init.txt"), m_Log(std::move(log)) {}
+
+ protected:
+  int EngineTranslate(const std::string& SL, std::vector<std::string>& translations,
+                      std::vector<std::string>& traces) override {
+    const int fd = open(m_Log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const std::string line = SL + "\n";
+    if (fd >= 0) {
+      EXPECT_EQ(static_cast<ssize_t>(line.size()), write(fd, line.data(), line.size()));
+      close(fd);
+    }
+    return ScriptedDavu::EngineTranslate(SL, translations, traces);
+  }
+
+ private:
+  std::string m_Log;
+};
+
+// Corrections of the same source sentence are reached together; the
+// sentence is translated once and every one of them is classified on it.
+TEST(RegressionCheckWorkers, ASentenceSharedByCorrectionsIsTranslatedOnce) {
+  TempDir dir;
+  LoggingDavu davu(dir.file("asked.txt"));
+  RegressionCheck check(davu, 2);
+  const char kTree[] = "((S,1 'X') )";
+  check.Enter(0, "a.log", "same words ", "X", "Y", {"X"}, {kTree});
+  check.Enter(1, "b.log", "same words ", "X", "Z", {"X"}, {kTree});
+  check.Enter(2, "c.log", "other words", "X", "Y", {"X"}, {kTree});
+  check.Enter(3, "d.log", "fourth", "P", "Q", {"P"}, {"((T,1 'P') )"});
+  davu.script["same words"] = {{"Y", kTree}};
+  davu.script["other words"] = {{"X", kTree}};
+  RuleChange change;
+  change.id = "{S,1}";
+  const RegressionCheck::Outcome o =
+      check.AfterRefinement(3, kStillWrong, {"P"}, {"((T,1 'P') )"}, {change});
+  EXPECT_EQ(3, o.translated);
+  EXPECT_EQ(kFixed, check.Get(0)->result);
+  EXPECT_EQ(kStillWrong, check.Get(1)->result);
+  EXPECT_EQ(kStillWrong, check.Get(2)->result);
+  EXPECT_EQ(std::vector<std::string>{"Y"}, check.Get(1)->translations);
+  EXPECT_EQ("same words \nother words\n", testsupport::ReadFile(dir.file("asked.txt")));
+}
+
+// Workers that die on some sentences lose those alone: every other sentence,
+// before or after them in the same worker's run, comes back in its place.
+TEST(RegressionCheckWorkers, AWorkerDyingLosesOnlyTheSentenceItWasOn) {
+  DyingDavu davu;
+  std::vector<std::string> sentences;
+  for (int i = 0; i < 70; ++i) {
+    const std::string sl = i == 0 || i == 5 || i == 6 || i == 40 || i == 69
+                               ? "crash"
+                               : "s" + std::to_string(i);
+    sentences.push_back(sl);
+    davu.script[sl] = {{"T" + std::to_string(i), "((S,1 'T') )"}};
+  }
+  for (int workers : {1, 2, 3}) {
+    const std::vector<WorkerTranslation> got = TranslateInWorkers(davu, sentences, workers);
+    ASSERT_EQ(sentences.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (sentences[i] == "crash") {
+        EXPECT_FALSE(got[i].done) << i;
+        continue;
+      }
+      EXPECT_TRUE(got[i].done) << i << " with " << workers << " workers";
+      EXPECT_EQ(std::vector<std::string>{"T" + std::to_string(i)}, got[i].translations) << i;
+    }
+  }
+  EXPECT_TRUE(davu.asked.empty()) << "translated in this process";
 }
 
 TEST(RefineReport, DiffsRuleLines) {
