@@ -84,6 +84,7 @@ class TRule {
   const std::string& parseText() const { return parsetext; }
   // Also computes the group key (ParseGroup::key), kept with the text.
   void setParseText();
+  bool hasParseText() const { return keyset; }
   // ParseGroup::key of the rule, kept since setParseText.
   std::size_t groupKey() const { return keyset ? groupkey : computeGroupKey(); }
 

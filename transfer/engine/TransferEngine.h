@@ -120,6 +120,11 @@ class TransferEngine {
   // read from, when the text's rules were stored one per rule text at the
   // end of the store.
   void noteRuleTexts(const std::string& text, std::size_t stored, bool clean);
+  // Loads rule file text into the emptied store as reading it would, taking
+  // rules whose text is unchanged back from those clearall set aside instead
+  // of building them anew. False, with nothing stored, where that cannot be
+  // done.
+  bool loadSetAsideRules(const std::string& text, const std::string& file, int& added);
 
   // --- Rule store: derived sets ---
   void computeNonterms();
@@ -518,7 +523,11 @@ class TransferEngine {
   // Reloads take unchanged rules back (reloadUnchangedRules) unless this is
   // off or REFINE_PLAIN_RULE_LOADING is set in the environment.
   bool reuserules = true;
-  unsigned long reusingloads = 0;  // loads done by reloadUnchangedRules
+  unsigned long reusingloads = 0;  // loads done by reloadUnchangedRules or loadSetAsideRules
+  // The rules and their numbers by ID that clearall took out of the store,
+  // kept until the next load.
+  std::vector<std::unique_ptr<TRule>> sparerules;
+  std::map<std::string, unsigned> sparelookup;
   unsigned long loadcount = 0;  // loads begun (loadserial of the rules)
   // The settings rule texts are read under (case policy, UTF-8, log domain)
   // and their number; a rule read under other settings is built anew.

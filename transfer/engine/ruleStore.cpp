@@ -436,7 +436,11 @@ int TransferEngine::loadRuleFile(const std::string& file) {
   const std::string text = readStreamText(in);
   ++loadcount;
   int added = 0;
-  if (!reloadUnchangedRules(text, file, added)) {
+  const bool reused = rules.empty() ? loadSetAsideRules(text, file, added)
+                                    : reloadUnchangedRules(text, file, added);
+  sparerules.clear();
+  sparelookup.clear();
+  if (!reused) {
     std::size_t stored = 0;
     bool clean = false;
     {
@@ -530,7 +534,8 @@ bool TransferEngine::storeRule(std::unique_ptr<TRule> rule) {
   if (debug && enginedebug) std::cout << "Adding to id list" << std::endl;
   ruleids[rule->rulename].insert(rule->ruleindex);
 
-  rule->setParseText();
+  // A rule taken back has its text already; it cannot have changed.
+  if (!rule->hasParseText()) rule->setParseText();
   const int found = findParseGroup(*rule);
   if (found >= 0) {
     ParseGroup& group = *parsegroups[static_cast<std::size_t>(found)];
@@ -551,6 +556,66 @@ bool TransferEngine::storeRule(std::unique_ptr<TRule> rule) {
   rules.push_back(std::move(rule));
   if (debug) printRule(slot);
   if (rulesloading == 0) compactRules();
+  return true;
+}
+
+bool TransferEngine::loadSetAsideRules(const std::string& text, const std::string& file,
+                                       int& added) {
+  if (!reuserules || std::getenv("REFINE_PLAIN_RULE_LOADING") || sparerules.empty()) return false;
+  if (debug || enginedebug || randomscores || rulesloading != 0 || !rules.empty()) return false;
+  const unsigned setting = ruleSetting(*this);
+  const std::vector<TextPiece> pieces = textPieces(text);
+  const std::size_t count = pieces.size();
+  if (count == 0) return false;
+  std::vector<std::unique_ptr<TRule>> built(count);
+  std::vector<std::size_t> toRead;
+  for (std::size_t k = 0; k < count; ++k) {
+    auto it = sparelookup.find(likelyId(pieces[k].text, *this));
+    if (it != sparelookup.end() && it->second < sparerules.size() && sparerules[it->second]) {
+      const TRule& r = *sparerules[it->second];
+      if (r.sourcesetting == setting && r.score == r.sourcescore && !r.sourcetext.empty() &&
+          r.sourcetext == pieces[k].text) {
+        built[k] = std::move(sparerules[it->second]);
+        continue;
+      }
+    }
+    toRead.push_back(k);
+  }
+  if (toRead.size() == count) return false;
+  if (!toRead.empty()) {
+    std::string joined;
+    for (std::size_t k : toRead) {
+      joined.append(pieces[k].text.data(), pieces[k].text.size());
+      if (joined.back() != '\n' && joined.back() != '\r') joined += '\n';
+    }
+    std::vector<std::unique_ptr<TRule>> fresh;
+    StoreBuilder builder(*this, file);
+    builder.capture(&fresh);
+    readRuleText(joined, builder);
+    if (!builder.clean() || fresh.size() != toRead.size()) return false;
+    for (std::size_t i = 0; i < toRead.size(); ++i) {
+      TRule& r = *fresh[i];
+      r.sourcetext.assign(pieces[toRead[i]].text.data(), pieces[toRead[i]].text.size());
+      r.sourcesetting = setting;
+      r.sourcescore = r.score;
+      built[toRead[i]] = std::move(fresh[i]);
+    }
+  }
+  // Stored one by one as the reader would store them.
+  {
+    LoadScope loading(*this);
+    for (std::size_t k = 0; k < count; ++k) {
+      TRule& r = *built[k];
+      if (r.file != file) r.file = file;
+      r.line = pieces[k].line;
+      if (r.type == TRule::PHRASE)
+        for (const std::string& element : r.src_rhs)
+          if (element.compare(0, 4, "LIT-") == 0) literals.insert(element.substr(4));
+      storeRule(std::move(built[k]));
+    }
+  }
+  added = static_cast<int>(rules.size());
+  ++reusingloads;
   return true;
 }
 

@@ -309,6 +309,16 @@ TEST(RuleStoreReload, EachReloadOfARefinementRunTakesRulesBack) {
   entries[9].tl = "again";
   reload("the lexicon before the grammar", LexiconText(entries));
   reload("unchanged", LexiconText(entries));
+  // Both files written anew: the store is emptied and loaded again, the
+  // lexicon taking its rules back from those set aside.
+  pair.command("clearall");
+  entries[1].tl = "cleared";
+  load("loadgra", LexiconText(entries));
+  pair.compare("lexicon after clearall");
+  EXPECT_EQ(pair.quick().reusingloads, ++reloads);
+  load("loadgra", GrammarText(2, false));
+  pair.compare("grammar after the lexicon");
+  reload("the lexicon after clearall", LexiconText(entries));
 }
 
 }  // namespace
