@@ -92,12 +92,12 @@ std::string Log(int kind, const Word& a, const Word& n, const Word& v, const Wor
          "\"\n\"" + ctl + "\"\n";
 }
 
-struct Run {
+struct RunFiles {
   RunResult result;
   std::vector<std::string> names;  // every file of the run's folder
 };
 
-Run RefineGenerated(const TempDir& dir, bool plain) {
+RunFiles RefineGenerated(const TempDir& dir, bool plain) {
   std::string lexicon;
   const std::vector<Word> adj = Entries("ADJ", "ja", "ajo", 100, lexicon);
   const std::vector<Word> n = Entries("N", "nu", "nom", 80, lexicon);
@@ -123,7 +123,7 @@ Run RefineGenerated(const TempDir& dir, bool plain) {
   args.push_back(kRefine);
   for (const char* a : {"-d", "2", "-g", "grammar.trf", "-l", "lexicon.trf", "-i", "init.txt"})
     args.push_back(a);
-  Run run;
+  RunFiles run;
   run.result = RunProgram("/usr/bin/env", args, dir.path());
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     if (entry.is_regular_file()) run.names.push_back(entry.path().filename().string());
@@ -133,8 +133,8 @@ Run RefineGenerated(const TempDir& dir, bool plain) {
 
 TEST(ReloadPathRun, WritesTheSameTranscriptAndFilesAsThePlainPath) {
   TempDir quickDir, plainDir;
-  const Run quick = RefineGenerated(quickDir, false);
-  const Run plain = RefineGenerated(plainDir, true);
+  const RunFiles quick = RefineGenerated(quickDir, false);
+  const RunFiles plain = RefineGenerated(plainDir, true);
   ASSERT_EQ(0, plain.result.status) << plain.result.err;
   ASSERT_EQ(0, quick.result.status) << quick.result.err;
 
