@@ -1,8 +1,8 @@
 // bench/transfer/RuleStoreBench.cpp
 // Loading the test grammar into the engine's rule store; loading the
 // real-size lexicon through the engine's commands (loadgra into an empty
-// engine, reloadgra over itself, loadlex); and loading the entries of words
-// from the lexicon file index.
+// engine, reloadgra over itself, loadgra after clearall, loadlex); and
+// loading the entries of words from the lexicon file index.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -100,6 +100,14 @@ BENCHMARK(BM_ReloadgraSharedLexiconOverItself)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
+
+// "loadgra" of the shared lexicon into an engine that held it and was
+// emptied by "clearall" (which takes an argument it ignores): what a run
+// does when it writes both rule files anew.
+void BM_LoadgraSharedLexiconAfterClearall(benchmark::State& state) {
+  TimeCommand(state, {"loadgra", "clearall"}, "loadgra", "rules", Rules);
+}
+BENCHMARK(BM_LoadgraSharedLexiconAfterClearall)->Unit(benchmark::kMillisecond);
 
 // "loadlex" of the shared lexicon: the line-based index, without parsing.
 void BM_LoadlexSharedLexicon(benchmark::State& state) {

@@ -106,7 +106,11 @@ std::string TRule::equationText(const UKernel::_EBlockBase& block, bool targetSi
   return renameRegisters(printed(block), tgt_rhs_total, transferGroup);
 }
 
-void TRule::setParseText() { parsetext = printed(parseeb); }
+void TRule::setParseText() {
+  parsetext = printed(parseeb);
+  groupkey = computeGroupKey();
+  keyset = true;
+}
 
 bool TRule::isSourceWord(unsigned i) const {
   if (type != PHRASE) return true;
@@ -186,7 +190,10 @@ bool ParseGroup::match(const TRule& rule, const TransferEngine& engine) const {
   return rule.parseText() == engine.rules[trules.front()]->parseText();
 }
 
-std::size_t ParseGroup::key(const TRule& rule) {
+std::size_t ParseGroup::key(const TRule& rule) { return rule.groupKey(); }
+
+std::size_t TRule::computeGroupKey() const {
+  const TRule& rule = *this;
   std::size_t h = std::hash<std::string>()(rule.src_lhs);
   auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
   mix(rule.src_rhs.size());

@@ -51,6 +51,16 @@ class TRule {
   std::string file;
   int line = 0;
 
+  // What a reload needs to take the rule back unchanged instead of building
+  // it anew: the rule text it was built from (empty when not known), the
+  // store's number for the settings it was read under, and the score it was
+  // built with (a rescored rule is no longer what its text builds).
+  std::string sourcetext;
+  unsigned sourcesetting = 0;
+  float sourcescore = 0;
+  // The load that stored the rule (the store's count of loads).
+  unsigned long loadserial = 0;
+
   // The equations of one group as rule-file text: the block without its
   // outer parentheses, registers named as in rule files. getParseEquations
   // keeps a blank in place of the opening parenthesis and names registers as
@@ -72,7 +82,11 @@ class TRule {
   // sides and equal texts here share one parse group. Fixed once the rule is
   // stored, so it is computed then and kept.
   const std::string& parseText() const { return parsetext; }
+  // Also computes the group key (ParseGroup::key), kept with the text.
   void setParseText();
+  bool hasParseText() const { return keyset; }
+  // ParseGroup::key of the rule, kept since setParseText.
+  std::size_t groupKey() const { return keyset ? groupkey : computeGroupKey(); }
 
   // Whether source element i (from 0) is a word: a literal of a phrase rule
   // or any element of a lexical rule.
@@ -82,7 +96,10 @@ class TRule {
   bool isTargetWord(unsigned j) const;
 
  private:
+  std::size_t computeGroupKey() const;
   std::string parsetext;
+  std::size_t groupkey = 0;
+  bool keyset = false;
 };
 
 // The rule in the layout the reader accepts again: ID line, production line,

@@ -108,6 +108,23 @@ class TransferEngine {
   int findParseGroup(const TRule& rule);
   // Makes groupindex from the groups.
   void indexParseGroups();
+  // Reloads rule file text over the rules an earlier load of the same file
+  // stored, as storing every rule of it again would (overwritedups on):
+  // rules whose text is unchanged are taken back as they are, only changed
+  // and new texts are read, and the indices are mended where they changed.
+  // Returns false, with the store untouched, where that cannot be done (the
+  // caller then loads the text rule by rule); `added` is the number of rules
+  // added.
+  bool reloadUnchangedRules(const std::string& text, const std::string& file, int& added);
+  // Notes in each rule stored by the load that just ended the text it was
+  // read from, when the text's rules were stored one per rule text at the
+  // end of the store.
+  void noteRuleTexts(const std::string& text, std::size_t stored, bool clean);
+  // Loads rule file text into the emptied store as reading it would, taking
+  // rules whose text is unchanged back from those clearall set aside instead
+  // of building them anew. False, with nothing stored, where that cannot be
+  // done.
+  bool loadSetAsideRules(const std::string& text, const std::string& file, int& added);
 
   // --- Rule store: derived sets ---
   void computeNonterms();
@@ -504,6 +521,19 @@ class TransferEngine {
   // Rebuilt when the number of groups is not the one it was made for.
   std::unordered_map<std::size_t, std::vector<unsigned>> groupindex;
   std::size_t groupindexed = 0;
+  // Reloads take unchanged rules back (reloadUnchangedRules) unless this is
+  // off or REFINE_PLAIN_RULE_LOADING is set in the environment.
+  bool reuserules = true;
+  unsigned long reusingloads = 0;  // loads done by reloadUnchangedRules or loadSetAsideRules
+  // The rules and their numbers by ID that clearall took out of the store,
+  // kept until the next load.
+  std::vector<std::unique_ptr<TRule>> sparerules;
+  std::map<std::string, unsigned> sparelookup;
+  unsigned long loadcount = 0;  // loads begun (loadserial of the rules)
+  // The settings rule texts are read under (case policy, UTF-8, log domain)
+  // and their number; a rule read under other settings is built anew.
+  std::string rulesetting;
+  unsigned rulesettingnumber = 0;
 
   // --- Chart parser indices (indexChart) ---
   // ACTIVE arcs by (expected element, end), for arcs that take their next

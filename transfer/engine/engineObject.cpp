@@ -26,6 +26,10 @@ void TransferEngine::clear() {
 
 void TransferEngine::clearall() {
   clear();
+  // The rules wait aside for the next load, which takes back those whose
+  // text it reads again.
+  sparerules = std::move(rules);
+  sparelookup = std::move(rulelookup);
   rules.clear();
   ++rulestoregeneration;
   parsegroups.clear();

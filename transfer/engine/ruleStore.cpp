@@ -12,7 +12,10 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -99,11 +102,22 @@ class StoreBuilder : public RuleFileBuilder {
   explicit StoreBuilder(TransferEngine& engine, std::string file = "")
       : engine_(engine), file_(std::move(file)) {}
 
+  // Rules completed from here on are collected in `captured` instead of
+  // being stored; a score that is not a number is not reported but makes
+  // the reading unclean.
+  void capture(std::vector<std::unique_ptr<TRule>>* captured) { captured_ = captured; }
+  // Whether every rule read had an ID, was complete and stored (or
+  // collected), and nothing else was read, reported or asked of the store.
+  bool clean() const { return clean_; }
+  // How many rules were stored.
+  std::size_t stored() const { return stored_; }
+
   std::string normalizeCase(const std::string& text) override { return engine_.applyCase(text); }
   bool debugOn() const override { return engine_.debug != 0; }
   bool engineDebugOn() const override { return engine_.enginedebug; }
 
   int nextRuleIndex(const std::string& rulename) override {
+    clean_ = false;
     auto it = engine_.ruleids.find(rulename);
     const bool loaded = it != engine_.ruleids.end() && !it->second.empty();
     // Entries of the lexicon index that are not loaded yet keep their IDs:
@@ -122,12 +136,25 @@ class StoreBuilder : public RuleFileBuilder {
     return i;
   }
 
-  void debugDirective() override { engine_.debug = engine_.debug == 0 ? 1 : 0; }
-  void openClass(const std::string& category) override { engine_.openclass.push_back(category); }
-  void topNode(const std::string& category) override { engine_.topNode.insert(category); }
+  void debugDirective() override {
+    clean_ = false;
+    if (captured_) return;
+    engine_.debug = engine_.debug == 0 ? 1 : 0;
+  }
+  void openClass(const std::string& category) override {
+    clean_ = false;
+    if (captured_) return;
+    engine_.openclass.push_back(category);
+  }
+  void topNode(const std::string& category) override {
+    clean_ = false;
+    if (captured_) return;
+    engine_.topNode.insert(category);
+  }
 
   void beginRule(const RuleHeader& h) override {
     if (engine_.debug) std::cout << "\n** NEW RULE\n";
+    if (!h.idGiven) clean_ = false;
     blocks_.clear();
     rule_ = std::make_unique<TRule>();
     TRule& r = *rule_;
@@ -178,6 +205,8 @@ class StoreBuilder : public RuleFileBuilder {
     // A score that is not a number (the logarithm of a negative number)
     // cannot be compared, and the parser and the transfer order by score.
     if (std::isnan(score)) {
+      clean_ = false;
+      if (captured_) return;
       std::cerr << "Rule " << rule_->ruleid << ": score " << value
                 << " is not usable; score equation ignored" << std::endl;
       return;
@@ -205,6 +234,7 @@ class StoreBuilder : public RuleFileBuilder {
   void endRule(RuleEnd end, float specificity) override {
     blocks_.clear();
     std::unique_ptr<TRule> rule = std::move(rule_);
+    if (end != RuleEnd::Complete) clean_ = false;
     if (!rule) return;
     if (end == RuleEnd::Malformed) {
       if (engine_.debug && engine_.enginedebug) std::cerr << "Popping off equation blocks \n";
@@ -212,11 +242,24 @@ class StoreBuilder : public RuleFileBuilder {
     }
     if (end != RuleEnd::Complete) return;
     rule->specificity = specificity;
-    engine_.storeRule(std::move(rule));
+    if (captured_) {
+      captured_->push_back(std::move(rule));
+      return;
+    }
+    if (engine_.storeRule(std::move(rule)))
+      ++stored_;
+    else
+      clean_ = false;
   }
 
-  void diagnostic(const std::string& text) override { std::cerr << text; }
-  void trace(const std::string& text) override { std::cout << text; }
+  void diagnostic(const std::string& text) override {
+    clean_ = false;
+    if (!captured_) std::cerr << text;
+  }
+  void trace(const std::string& text) override {
+    clean_ = false;
+    if (!captured_) std::cout << text;
+  }
 
  private:
   float defaultScore() const {
@@ -256,6 +299,9 @@ class StoreBuilder : public RuleFileBuilder {
   const std::string file_;
   std::unique_ptr<TRule> rule_;
   std::vector<std::unique_ptr<EBlockMain>> blocks_;  // open blocks and alternatives
+  std::vector<std::unique_ptr<TRule>>* captured_ = nullptr;
+  bool clean_ = true;
+  std::size_t stored_ = 0;
 };
 
 // Marks a load in progress for as long as it lives; the outermost load
@@ -286,6 +332,91 @@ void renumberList(std::vector<unsigned>& list, const std::vector<unsigned>& renu
   list.resize(kept);
 }
 
+// One rule text of a rule file: where a line begins with '{' up to the next
+// such place (RuleTextCache::rulePieces), and the line it begins on.
+struct TextPiece {
+  std::string_view text;
+  int line = 0;
+};
+
+// The rule texts of `text`; empty when it cannot be cut safely.
+std::vector<TextPiece> textPieces(const std::string& text) {
+  const std::vector<std::size_t> starts = RuleTextCache::rulePieces(text);
+  std::vector<TextPiece> pieces(starts.size());
+  const std::string_view whole(text);
+  // Line ends as the scanner counts them: LF, CR LF or CR.
+  const bool crs = whole.find('\r') != std::string_view::npos;
+  int line = 1;
+  std::size_t counted = 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    if (crs) {
+      for (; counted < starts[i]; ++counted)
+        if (text[counted] == '\n' || (text[counted] == '\r' && text[counted + 1] != '\n')) ++line;
+    } else {
+      line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
+                                          text.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                                          '\n'));
+      counted = starts[i];
+    }
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    pieces[i].text = whole.substr(starts[i], end - starts[i]);
+    pieces[i].line = line;
+  }
+  return pieces;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t b = text.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  return text.substr(b, text.find_last_not_of(" \t") - b + 1);
+}
+
+// The ID a rule text's first line "{NAME,INDEX}" most likely gives; empty
+// when the line does not look like that. Only a guess to pair texts with
+// rules: what the text reads as is checked.
+std::string likelyId(std::string_view piece, const TransferEngine& engine) {
+  const std::size_t close = piece.find_first_of("}\r\n");
+  if (close == std::string_view::npos || piece[close] != '}') return {};
+  const std::string_view inner = piece.substr(1, close - 1);
+  const std::size_t comma = inner.find(',');
+  if (comma == std::string_view::npos) return {};
+  const std::string_view index = trimmed(inner.substr(comma + 1));
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < index.size() && (index[i] == '+' || index[i] == '-')) negative = index[i++] == '-';
+  long long n = 0;
+  for (; i < index.size() && index[i] >= '0' && index[i] <= '9'; ++i) {
+    n = n * 10 + (index[i] - '0');
+    if (n > INT_MAX) {
+      n = INT_MAX;
+      break;
+    }
+  }
+  return engine.applyCase(std::string(trimmed(inner.substr(0, comma)))) + "," +
+         std::to_string(negative ? -n : n);
+}
+
+// The number of the settings rule texts are read under now.
+unsigned ruleSetting(TransferEngine& e) {
+  std::string setting = std::to_string(e.normalizecase);
+  if (e.utf8 && e.utools) setting += " utf8";
+  if (e.logdomain) setting += " log";
+  if (setting != e.rulesetting) {
+    e.rulesetting = std::move(setting);
+    ++e.rulesettingnumber;
+  }
+  return e.rulesettingnumber;
+}
+
+void insertSorted(std::vector<unsigned>& list, unsigned n) {
+  list.insert(std::lower_bound(list.begin(), list.end(), n), n);
+}
+
+void eraseNumber(std::vector<unsigned>& list, unsigned n) {
+  auto it = std::find(list.begin(), list.end(), n);
+  if (it != list.end()) list.erase(it);
+}
+
 }  // namespace
 
 std::string TransferEngine::applyCase(const std::string& text) const {
@@ -310,16 +441,30 @@ int TransferEngine::loadRuleFile(const std::string& file) {
   }
   if (debug) std::cout << "Parsing grammar file" << std::endl;
   const std::string text = readStreamText(in);
-  {
-    LoadScope loading(*this);
-    StoreBuilder builder(*this, file);
-    // Rule texts read in recent loads are not read again; with a debugging
-    // trace on, every text goes through the reader so that it is traced.
-    const std::string setting = std::to_string(normalizecase) + (utf8 && utools ? " utf8" : "");
-    if (debug || enginedebug)
-      readRuleText(text, builder, file);
-    else
-      ruletextcache.read(text, builder, setting, file);
+  ++loadcount;
+  int added = 0;
+  const bool reused = rules.empty() ? loadSetAsideRules(text, file, added)
+                                    : reloadUnchangedRules(text, file, added);
+  sparerules.clear();
+  sparelookup.clear();
+  if (!reused) {
+    std::size_t stored = 0;
+    bool clean = false;
+    {
+      LoadScope loading(*this);
+      StoreBuilder builder(*this, file);
+      // Rule texts read in recent loads are not read again; with a debugging
+      // trace on, every text goes through the reader so that it is traced.
+      const std::string setting = std::to_string(normalizecase) + (utf8 && utools ? " utf8" : "");
+      if (debug || enginedebug)
+        readRuleText(text, builder, file);
+      else
+        ruletextcache.read(text, builder, setting, file);
+      stored = builder.stored();
+      clean = builder.clean();
+    }
+    noteRuleTexts(text, stored, clean);
+    added = static_cast<int>(rules.size()) - static_cast<int>(before);
   }
   if (usefirstset) {
     if (debug) std::cout << "Computing non-terminals and first set" << std::endl;
@@ -327,13 +472,36 @@ int TransferEngine::loadRuleFile(const std::string& file) {
     computeFirst();
   }
   if (xferprune != 0) sortTransferRules();
-  return static_cast<int>(rules.size()) - static_cast<int>(before);
+  return added;
+}
+
+void TransferEngine::noteRuleTexts(const std::string& text, std::size_t stored, bool clean) {
+  if (!clean || stored == 0 || stored > rules.size() || rulesloading != 0 || removedrules != 0 ||
+      randomscores)
+    return;
+  const std::vector<TextPiece> pieces = textPieces(text);
+  if (pieces.size() != stored) return;
+  // The rules this load stored are the last ones, one per rule text, each
+  // beginning on the line its text begins on.
+  const std::size_t base = rules.size() - stored;
+  for (std::size_t k = 0; k < stored; ++k) {
+    const TRule* r = rules[base + k].get();
+    if (!r || r->loadserial != loadcount || r->line != pieces[k].line) return;
+  }
+  const unsigned setting = ruleSetting(*this);
+  for (std::size_t k = 0; k < stored; ++k) {
+    TRule& r = *rules[base + k];
+    r.sourcetext.assign(pieces[k].text.data(), pieces[k].text.size());
+    r.sourcesetting = setting;
+    r.sourcescore = r.score;
+  }
 }
 
 int TransferEngine::addNewRule(const std::string& text) {
   const std::size_t before = rules.size();
   if (debug && enginedebug)
     std::cout << "Adding new rule(s) into transfer grammar: \n" << text << std::endl;
+  ++loadcount;
   {
     LoadScope loading(*this);
     StoreBuilder builder(*this);
@@ -350,6 +518,7 @@ int TransferEngine::addNewRule(const std::string& text) {
 bool TransferEngine::storeRule(std::unique_ptr<TRule> rule) {
   if (!rule) return false;
   const std::string id = rule->ruleid;
+  rule->loadserial = loadcount;
   if (debug) std::cout << " Rule score " << rule->specificity << std::endl;
   if (auto known = rulelookup.find(id); known != rulelookup.end()) {
     if (!overwritedups) {
@@ -372,7 +541,8 @@ bool TransferEngine::storeRule(std::unique_ptr<TRule> rule) {
   if (debug && enginedebug) std::cout << "Adding to id list" << std::endl;
   ruleids[rule->rulename].insert(rule->ruleindex);
 
-  rule->setParseText();
+  // A rule taken back has its text already; it cannot have changed.
+  if (!rule->hasParseText()) rule->setParseText();
   const int found = findParseGroup(*rule);
   if (found >= 0) {
     ParseGroup& group = *parsegroups[static_cast<std::size_t>(found)];
@@ -393,6 +563,429 @@ bool TransferEngine::storeRule(std::unique_ptr<TRule> rule) {
   rules.push_back(std::move(rule));
   if (debug) printRule(slot);
   if (rulesloading == 0) compactRules();
+  return true;
+}
+
+bool TransferEngine::loadSetAsideRules(const std::string& text, const std::string& file,
+                                       int& added) {
+  if (!reuserules || std::getenv("REFINE_PLAIN_RULE_LOADING") || sparerules.empty()) return false;
+  if (debug || enginedebug || randomscores || rulesloading != 0 || !rules.empty()) return false;
+  const unsigned setting = ruleSetting(*this);
+  const std::vector<TextPiece> pieces = textPieces(text);
+  const std::size_t count = pieces.size();
+  if (count == 0) return false;
+  std::vector<std::unique_ptr<TRule>> built(count);
+  std::vector<std::size_t> toRead;
+  for (std::size_t k = 0; k < count; ++k) {
+    auto it = sparelookup.find(likelyId(pieces[k].text, *this));
+    if (it != sparelookup.end() && it->second < sparerules.size() && sparerules[it->second]) {
+      const TRule& r = *sparerules[it->second];
+      if (r.sourcesetting == setting && r.score == r.sourcescore && !r.sourcetext.empty() &&
+          r.sourcetext == pieces[k].text) {
+        built[k] = std::move(sparerules[it->second]);
+        continue;
+      }
+    }
+    toRead.push_back(k);
+  }
+  if (toRead.size() == count) return false;
+  if (!toRead.empty()) {
+    std::string joined;
+    for (std::size_t k : toRead) {
+      joined.append(pieces[k].text.data(), pieces[k].text.size());
+      if (joined.back() != '\n' && joined.back() != '\r') joined += '\n';
+    }
+    std::vector<std::unique_ptr<TRule>> fresh;
+    StoreBuilder builder(*this, file);
+    builder.capture(&fresh);
+    readRuleText(joined, builder);
+    if (!builder.clean() || fresh.size() != toRead.size()) return false;
+    for (std::size_t i = 0; i < toRead.size(); ++i) {
+      TRule& r = *fresh[i];
+      r.sourcetext.assign(pieces[toRead[i]].text.data(), pieces[toRead[i]].text.size());
+      r.sourcesetting = setting;
+      r.sourcescore = r.score;
+      built[toRead[i]] = std::move(fresh[i]);
+    }
+  }
+  // Stored one by one as the reader would store them.
+  {
+    LoadScope loading(*this);
+    for (std::size_t k = 0; k < count; ++k) {
+      TRule& r = *built[k];
+      if (r.file != file) r.file = file;
+      r.line = pieces[k].line;
+      if (r.type == TRule::PHRASE)
+        for (const std::string& element : r.src_rhs)
+          if (element.compare(0, 4, "LIT-") == 0) literals.insert(element.substr(4));
+      storeRule(std::move(built[k]));
+    }
+  }
+  added = static_cast<int>(rules.size());
+  ++reusingloads;
+  return true;
+}
+
+// What storing every rule of the text again gives, worked out from the
+// rules an earlier load of the same file left, which make up one run of the
+// store, [b, e) (the region). Storing a rule whose ID is known removes the
+// old rule first, and rules with the same source side and parse equations
+// (a class) share one group, the one live group of their class. So, in text
+// order: a region rule's old group loses it; a group of one rule is emptied
+// and its class gets a new group at the end when its new rule is stored;
+// a group keeps living while old or new members of its class remain in it;
+// at the end the emptied groups are erased, the rules outside the region
+// close up and the text's rules follow them in text order. The work below
+// follows that with the old groups' member lists and numbers only: rules
+// whose text is unchanged are taken back, and an emptied group that its own
+// unchanged rule brings back is the new group, so that the indices change
+// only where numbers do.
+bool TransferEngine::reloadUnchangedRules(const std::string& text, const std::string& file,
+                                          int& added) {
+  if (!reuserules || std::getenv("REFINE_PLAIN_RULE_LOADING")) return false;
+  if (!overwritedups || debug || enginedebug || randomscores || rulesloading != 0 ||
+      removedrules != 0 || rules.empty())
+    return false;
+  const unsigned setting = ruleSetting(*this);
+  const std::vector<TextPiece> pieces = textPieces(text);
+  const std::size_t count = pieces.size();
+  if (count == 0) return false;
+  const unsigned n = static_cast<unsigned>(rules.size());
+  for (const auto& r : rules)
+    if (!r) return false;
+
+  // Each text is paired with the region rule it replaces, in order.
+  enum Kind : unsigned char { Unchanged, Changed, Added };
+  std::vector<Kind> kind(count, Added);
+  std::vector<unsigned> oldOf(count, kGone);
+  std::vector<std::size_t> toRead;
+  auto unchanged = [&](const TRule& r, std::string_view piece) {
+    return r.sourcesetting == setting && r.score == r.sourcescore && !r.sourcetext.empty() &&
+           r.sourcetext == piece;
+  };
+  // A rule taken back is where this file has it. Should the text be loaded
+  // rule by rule after all, every rule of the file is replaced anyway.
+  auto keep = [&](TRule& r, int line) {
+    if (r.file != file) r.file = file;
+    r.line = line;
+  };
+  unsigned b = 0, j = 0;
+  bool started = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::string_view piece = pieces[k].text;
+    if (started && j < n && unchanged(*rules[j], piece)) {
+      kind[k] = Unchanged;
+      keep(*rules[j], pieces[k].line);
+      oldOf[k] = j++;
+      continue;
+    }
+    const std::string id = likelyId(piece, *this);
+    if (id.empty()) return false;
+    if (!started) {
+      if (auto known = rulelookup.find(id); known != rulelookup.end()) {
+        if (known->second >= n) return false;
+        started = true;
+        b = j = known->second;
+        kind[k] = unchanged(*rules[j], piece) ? Unchanged : Changed;
+        if (kind[k] == Changed)
+          toRead.push_back(k);
+        else
+          keep(*rules[j], pieces[k].line);
+        oldOf[k] = j++;
+        continue;
+      }
+    } else if (j < n && rules[j]->ruleid == id) {
+      kind[k] = Changed;
+      toRead.push_back(k);
+      oldOf[k] = j++;
+      continue;
+    } else if (rulelookup.count(id)) {
+      return false;  // a known rule out of place, or a region rule left out
+    }
+    kind[k] = Added;
+    toRead.push_back(k);
+  }
+  if (!started) return false;
+  const unsigned e = j;
+  const unsigned m = e - b;
+
+  // The changed and new texts are read together into rules of their own.
+  std::vector<std::unique_ptr<TRule>> fresh;
+  std::vector<TRule*> ruleOfPiece(count, nullptr);
+  if (!toRead.empty()) {
+    std::string joined;
+    for (std::size_t k : toRead) {
+      joined.append(pieces[k].text.data(), pieces[k].text.size());
+      // A last text without a line end must not run into the next one.
+      if (joined.back() != '\n' && joined.back() != '\r') joined += '\n';
+    }
+    StoreBuilder builder(*this, file);
+    builder.capture(&fresh);
+    readRuleText(joined, builder);
+    if (!builder.clean() || fresh.size() != toRead.size()) return false;
+    std::unordered_set<std::string> newIds;
+    for (std::size_t i = 0; i < toRead.size(); ++i) {
+      const std::size_t k = toRead[i];
+      TRule& r = *fresh[i];
+      if (kind[k] == Changed ? r.ruleid != rules[oldOf[k]]->ruleid
+                             : rulelookup.count(r.ruleid) || !newIds.insert(r.ruleid).second)
+        return false;
+      r.setParseText();
+      r.line = pieces[k].line;
+      r.sourcetext.assign(pieces[k].text.data(), pieces[k].text.size());
+      r.sourcesetting = setting;
+      r.sourcescore = r.score;
+      ruleOfPiece[k] = &r;
+    }
+  }
+  for (std::size_t k = 0; k < count; ++k)
+    if (kind[k] == Unchanged) ruleOfPiece[k] = rules[oldOf[k]].get();
+
+  // The group of each region rule; those groups hold region rules only.
+  if (groupindexed != parsegroups.size()) indexParseGroups();
+  const unsigned groups = static_cast<unsigned>(parsegroups.size());
+  const unsigned kept = n - m;
+  std::vector<unsigned> groupOf(m, kGone);
+  std::vector<unsigned char> regionGroup(groups, 0);
+  for (unsigned g = 0; g < groups; ++g) {
+    const std::vector<unsigned>& members = parsegroups[g]->trules;
+    std::size_t inside = 0;
+    for (unsigned t : members)
+      if (t >= b && t < e) {
+        if (groupOf[t - b] != kGone) return false;
+        groupOf[t - b] = g;
+        ++inside;
+      }
+    if (inside == 0) continue;
+    if (inside != members.size()) return false;
+    regionGroup[g] = 1;
+  }
+  for (unsigned g : groupOf)
+    if (g == kGone) return false;
+
+  // Nothing is refused from here on. Rules stored by the text are numbered
+  // n + k until the end.
+  if (!rulefaillist.empty() || !rulewatches.empty() || !rulefilters.empty())
+    for (unsigned r = b; r < e; ++r) {
+      rulefaillist.erase(rules[r]->ruleid);
+      rulewatches.erase(rules[r]->ruleid);
+      rulefilters.erase(rules[r]->rulename);
+    }
+  // Members of groups that hold new rules only (a group taken back or made)
+  // get their final numbers, kept + k; in other groups new rules are
+  // numbered n + k until the end, apart from the old numbers below n.
+  auto ruleAt = [&](unsigned number, bool final) -> const TRule& {
+    if (final) return *ruleOfPiece[number - kept];
+    return number < n ? *rules[number] : *ruleOfPiece[number - n];
+  };
+  auto sameClass = [&](const TRule& r, const ParseGroup& g, bool final) {
+    return !g.trules.empty() && r.src_lhs == g.src_lhs && r.src_rhs == g.src_rhs &&
+           r.skips == g.skips && r.parseText() == ruleAt(g.trules.front(), final).parseText();
+  };
+  struct NewGroup {
+    unsigned old = kGone;  // the emptied group taken back, or
+    std::unique_ptr<ParseGroup> made;  // a group made anew
+    std::size_t key = 0;
+  };
+  std::vector<NewGroup> made;
+  std::unordered_map<std::size_t, std::vector<std::size_t>> madeByKey;  // groups made anew
+  std::vector<unsigned char> takenBack(groups, 0);
+  std::unordered_map<unsigned, std::size_t> emptiedKey;  // emptied group -> key of its class
+  std::vector<unsigned> joined;  // groups not taken back that new rules joined
+  auto findMade = [&](const TRule& rule, std::size_t key) -> ParseGroup* {
+    if (madeByKey.empty()) return nullptr;
+    if (auto it = madeByKey.find(key); it != madeByKey.end())
+      for (std::size_t i : it->second)
+        if (sameClass(rule, *made[i].made, true)) return made[i].made.get();
+    return nullptr;
+  };
+  auto makeGroup = [&](const TRule& rule, std::size_t key, unsigned number) {
+    NewGroup group;
+    group.made = std::make_unique<ParseGroup>(rule, number);
+    group.key = key;
+    madeByKey[key].push_back(made.size());
+    made.push_back(std::move(group));
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    TRule& rule = *ruleOfPiece[k];
+    const unsigned number = n + static_cast<unsigned>(k);
+    const unsigned final = kept + static_cast<unsigned>(k);
+    if (kind[k] != Added) {
+      const unsigned g = groupOf[oldOf[k] - b];
+      std::vector<unsigned>& members = parsegroups[g]->trules;
+      eraseNumber(members, oldOf[k]);
+      if (members.empty()) emptiedKey[g] = rules[oldOf[k]]->groupKey();
+    }
+    if (kind[k] == Unchanged) {
+      const unsigned g = groupOf[oldOf[k] - b];
+      ParseGroup& own = *parsegroups[g];
+      if (!own.trules.empty()) {
+        own.trules.push_back(takenBack[g] ? final : number);
+        if (rule.score > own.score) own.score = rule.score;
+        if (!takenBack[g]) joined.push_back(g);
+        continue;
+      }
+      if (ParseGroup* group = findMade(rule, rule.groupKey())) {
+        group->trules.push_back(final);
+        if (rule.score > group->score) group->score = rule.score;
+        continue;
+      }
+      if (own.type != rule.type) {
+        makeGroup(rule, rule.groupKey(), final);
+        continue;
+      }
+      // The class's new group is its emptied old one, taken back.
+      own.trules.assign(1, final);
+      own.score = rule.score;
+      takenBack[g] = 1;
+      NewGroup back;
+      back.old = g;
+      made.push_back(std::move(back));
+      continue;
+    }
+    const std::size_t key = rule.groupKey();
+    if (auto it = groupindex.find(key); it != groupindex.end()) {
+      bool found = false;
+      for (unsigned g : it->second)
+        if (g < groups && sameClass(rule, *parsegroups[g], takenBack[g] != 0)) {
+          ParseGroup& group = *parsegroups[g];
+          group.trules.push_back(takenBack[g] ? final : number);
+          if (rule.score > group.score) group.score = rule.score;
+          if (!takenBack[g]) joined.push_back(g);
+          found = true;
+          break;
+        }
+      if (found) continue;
+    }
+    if (ParseGroup* group = findMade(rule, key)) {
+      group->trules.push_back(final);
+      if (rule.score > group->score) group->score = rule.score;
+      continue;
+    }
+    makeGroup(rule, key, final);
+  }
+
+  // Rules: those outside the region close up, the text's rules follow.
+  auto ruleNumber = [&](unsigned r) {
+    return r < b ? r : r < e ? kGone : r < n ? r - m : kept + (r - n);
+  };
+  std::vector<std::unique_ptr<TRule>> nextRules;
+  nextRules.reserve(kept + count);
+  for (unsigned r = 0; r < b; ++r) nextRules.push_back(std::move(rules[r]));
+  for (unsigned r = e; r < n; ++r) nextRules.push_back(std::move(rules[r]));
+  {
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < count; ++k)
+      nextRules.push_back(kind[k] == Unchanged ? std::move(rules[oldOf[k]]) : std::move(fresh[i++]));
+  }
+  const bool rulesMoved = e != n || count != m;
+
+  // Groups: the living ones in their order, then the new ones in the order
+  // they were made.
+  std::vector<unsigned> groupNumber(groups, kGone);
+  std::vector<std::unique_ptr<ParseGroup>> nextGroups;
+  nextGroups.reserve(groups + made.size());
+  std::vector<unsigned> erased;
+  for (unsigned g = 0; g < groups; ++g) {
+    if (takenBack[g]) continue;
+    if (parsegroups[g]->trules.empty()) {
+      erased.push_back(g);
+      continue;
+    }
+    groupNumber[g] = static_cast<unsigned>(nextGroups.size());
+    nextGroups.push_back(std::move(parsegroups[g]));
+  }
+  std::vector<unsigned> madeNumber(made.size(), kGone);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const unsigned number = static_cast<unsigned>(nextGroups.size());
+    if (made[i].old != kGone) {
+      groupNumber[made[i].old] = number;
+      nextGroups.push_back(std::move(parsegroups[made[i].old]));
+    } else {
+      madeNumber[i] = number;
+      nextGroups.push_back(std::move(made[i].made));
+    }
+  }
+  bool groupsMoved = false;
+  for (unsigned g = 0; g < groups && !groupsMoved; ++g)
+    groupsMoved = groupNumber[g] != kGone && groupNumber[g] != g;
+
+  // Members.
+  auto renumberMembers = [&](ParseGroup& group) {
+    for (unsigned& t : group.trules) t = ruleNumber(t);
+  };
+  if (rulesMoved) {
+    for (unsigned g = 0; g < groups; ++g)
+      if (groupNumber[g] != kGone && !takenBack[g]) renumberMembers(*nextGroups[groupNumber[g]]);
+  } else {
+    std::sort(joined.begin(), joined.end());
+    joined.erase(std::unique(joined.begin(), joined.end()), joined.end());
+    for (unsigned g : joined)
+      if (groupNumber[g] != kGone) renumberMembers(*nextGroups[groupNumber[g]]);
+  }
+
+  // Rule IDs.
+  if (rulesMoved) {
+    std::vector<unsigned> pieceOf(m, kGone);
+    for (std::size_t k = 0; k < count; ++k)
+      if (oldOf[k] != kGone) pieceOf[oldOf[k] - b] = static_cast<unsigned>(k);
+    for (auto& entry : rulelookup) {
+      const unsigned v = entry.second;
+      entry.second = v < b ? v : v < e ? kept + pieceOf[v - b] : v < n ? v - m : v;
+    }
+  }
+  for (std::size_t k = 0; k < count; ++k)
+    if (kind[k] == Added) {
+      const TRule& r = *nextRules[kept + k];
+      rulelookup[r.ruleid] = static_cast<unsigned>(kept + k);
+      ruleids[r.rulename].insert(r.ruleindex);
+    }
+
+  // Group indices: first source element and key.
+  auto listOf = [&](const ParseGroup& group) -> std::vector<unsigned>& {
+    const std::string first = group.src_rhs.empty() ? std::string() : group.src_rhs.front();
+    return (group.type == TRule::PHRASE ? rulefinder : srclexicon)[first];
+  };
+  auto dropIfEmpty = [&](const ParseGroup& group) {
+    auto& index = group.type == TRule::PHRASE ? rulefinder : srclexicon;
+    auto it = index.find(group.src_rhs.empty() ? std::string() : group.src_rhs.front());
+    if (it != index.end() && it->second.empty()) index.erase(it);
+  };
+  if (!groupsMoved) {
+    for (unsigned g : erased) {
+      eraseNumber(listOf(*parsegroups[g]), g);
+      dropIfEmpty(*parsegroups[g]);
+      if (auto it = groupindex.find(emptiedKey[g]); it != groupindex.end()) {
+        eraseNumber(it->second, g);
+        if (it->second.empty()) groupindex.erase(it);
+      }
+    }
+  } else {
+    for (auto* index : {&srclexicon, &rulefinder})
+      for (auto it = index->begin(); it != index->end();) {
+        renumberList(it->second, groupNumber);
+        if (it->second.size() > 1) std::sort(it->second.begin(), it->second.end());
+        it = it->second.empty() ? index->erase(it) : std::next(it);
+      }
+    for (auto it = groupindex.begin(); it != groupindex.end();) {
+      renumberList(it->second, groupNumber);
+      if (it->second.size() > 1) std::sort(it->second.begin(), it->second.end());
+      it = it->second.empty() ? groupindex.erase(it) : std::next(it);
+    }
+  }
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (made[i].old != kGone) continue;
+    const ParseGroup& group = *nextGroups[madeNumber[i]];
+    insertSorted(listOf(group), madeNumber[i]);
+    insertSorted(groupindex[made[i].key], madeNumber[i]);
+  }
+
+  rules = std::move(nextRules);
+  parsegroups = std::move(nextGroups);
+  groupindexed = parsegroups.size();
+  ++rulestoregeneration;
+  added = static_cast<int>(count) - static_cast<int>(m);
+  ++reusingloads;
   return true;
 }
 

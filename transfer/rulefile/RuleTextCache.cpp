@@ -1,10 +1,12 @@
 // transfer/rulefile/RuleTextCache.cpp
 #include "transfer/rulefile/RuleTextCache.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "transfer/rulefile/RuleFileReader.h"
@@ -16,6 +18,14 @@ namespace {
 constexpr unsigned long kKeptLoads = 4;
 
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The characters rulePieces looks at: '{', line ends, and those that may
+// start a comment, a word, an escape or a quoted literal.
+const std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("{\n\r;\"\\'#")) table[c] = true;
+  return table;
+}();
 
 enum class CallKind : unsigned char {
   BeginRule,
@@ -349,6 +359,10 @@ std::vector<std::size_t> RuleTextCache::rulePieces(std::string_view text) {
     } else {
       if (starts.empty() && c != ' ' && c != '\t' && c != '\f' && !isLineEnd(c)) return {};
       ++i;
+      // Within the rules, runs of characters that start nothing are passed
+      // over at once; a line end stops the run, as a '{' may follow it.
+      if (!starts.empty())
+        while (i < n && !kSpecial[static_cast<unsigned char>(text[i])]) ++i;
     }
   }
   return starts;
