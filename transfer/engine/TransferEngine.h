@@ -559,6 +559,9 @@ class TransferEngine {
   // --- Morphology caches ---
   std::set<std::string> morphtrans;               // rule texts added from analyses
   std::map<std::string, std::string> morphcache;  // word -> text of its analyses
+  // Text of analyses (behind the case policy it was read under) -> the
+  // structures read from it, so a word seen again is not read again.
+  std::unordered_map<std::string, std::vector<UKernel::FStruc>> morphread;
   // Generation request text -> the forms the server gave for it; emptied
   // when a generation server is connected, and when it reaches the limit.
   std::unordered_map<std::string, std::vector<UKernel::FStruc>> gencache;

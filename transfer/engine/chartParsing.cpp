@@ -22,6 +22,14 @@ namespace {
 // A skip allowance of this size or more lets any number of words be skipped.
 constexpr int kAnySkip = 1000;
 
+// The register names X0, X1, ... interned once: the parser names a child's
+// structure for every combination it tries.
+const UKernel::Symbol& registerName(std::size_t i) {
+  static std::vector<UKernel::Symbol> names;
+  while (names.size() <= i) names.emplace_back("X" + std::to_string(names.size()));
+  return names[i];
+}
+
 }  // namespace
 
 void TransferEngine::indexChart(bool reset) {
@@ -299,7 +307,7 @@ void TransferEngine::advanceArc(unsigned arc, int key, int position) {
       const std::string& path = child.paths[choice[i]];
       treepath += " " + path;
       UKernel::FStruc& stored = treefs[path];
-      stored.setName(UKernel::Symbol("X" + std::to_string(i + 1)));
+      stored.setName(registerName(i + 1));
       regs[i + 1] = stored;
       if (parsedebug && i + 1 < children.size()) {
         std::cout << " Constituent type '" << child.type << "'" << std::endl;
@@ -317,7 +325,7 @@ void TransferEngine::advanceArc(unsigned arc, int key, int position) {
     if (parsedebug)
       std::cout << (built ? " Unification SUCCEEDED" : " Unification FAILED") << std::endl;
     if (built) {
-      regs[0].setName(UKernel::Symbol("X0"));
+      regs[0].setName(registerName(0));
       treefs[treepath] = std::move(regs[0]);
       if (enginedebug) std::cout << "Adding fs for treepath: " << treepath << std::endl;
       break;
