@@ -506,9 +506,9 @@ class TransferEngine {
   std::size_t groupindexed = 0;
 
   // --- Chart parser indices (indexChart) ---
-  // ACTIVE arcs by (expected element, end), for arcs that take their next
-  // element only where they end; in arc order.
-  std::map<std::pair<std::string, int>, std::vector<unsigned>> arcsexpecting;
+  // ACTIVE arcs by expected element, then by end, for arcs that take their
+  // next element only where they end; in arc order.
+  std::map<std::string, std::map<int, std::vector<unsigned>>> arcsexpecting;
   // ACTIVE arcs that may skip words before their next element, by that
   // element; in arc order.
   std::map<std::string, std::vector<unsigned>> skippingarcs;

@@ -56,7 +56,7 @@ void TransferEngine::indexChart(bool reset) {
     if (allowance > 0)
       skippingarcs[next].push_back(n);
     else
-      arcsexpecting[{next, a.end}].push_back(n);
+      arcsexpecting[next][a.end].push_back(n);
   }
   for (; indexedconstituents < constituents.size(); ++indexedconstituents) {
     const Constituent& c = *constituents[indexedconstituents];
@@ -121,8 +121,8 @@ int TransferEngine::parse(const std::vector<std::string>& words) {
     // it never takes K.
     indexChart();
     std::vector<unsigned> matching;
-    if (auto it = arcsexpecting.find({K.type, K.start}); it != arcsexpecting.end())
-      matching = it->second;
+    if (auto it = arcsexpecting.find(K.type); it != arcsexpecting.end())
+      if (auto at = it->second.find(K.start); at != it->second.end()) matching = at->second;
     if (auto it = skippingarcs.find(K.type); it != skippingarcs.end()) {
       const std::size_t exact = matching.size();
       matching.insert(matching.end(), it->second.begin(), it->second.end());
@@ -242,7 +242,9 @@ void TransferEngine::advanceArc(unsigned arc, int key, int position) {
     }
   }
 
-  std::deque<unsigned> children = A->indices;
+  std::vector<unsigned> children;
+  children.reserve(A->indices.size() + 1);
+  children.assign(A->indices.begin(), A->indices.end());
   children.push_back(static_cast<unsigned>(key));
 
   if (dot + 1 < g.src_rhs.size()) {
