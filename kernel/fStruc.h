@@ -2,12 +2,12 @@
 #ifndef KERNEL_FSTRUC_H
 #define KERNEL_FSTRUC_H
 
-#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <vector>
 
 #include "kernel/path.h"
+#include "kernel/stableList.h"
 #include "kernel/symbol.h"
 #include "kernel/tree.h"
 #include "kernel/value.h"
@@ -198,7 +198,7 @@ class FStruc : public Toolbox::Tree<Feature> {
   friend std::ostream& operator<<(std::ostream& os, const FStruc& fs);
 
   Symbol name;
-  std::deque<Value> vList;  // a deque: entries never move when it grows
+  Toolbox::StableList<Value> vList;  // entries never move when it grows
   std::vector<int> freeSlots;
 };
 

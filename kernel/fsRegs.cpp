@@ -5,6 +5,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "kernel/indent.h"
 
@@ -33,9 +34,14 @@ FSIdxSet& FSIdxSet::operator+=(const FSIdxSet& other) {
 
 namespace {
 
-std::unique_ptr<FStruc> newRegister(size_t i) {
-  return std::make_unique<FStruc>(Symbol("X" + std::to_string(i)));
+// X0, X1, ... interned once: registers are made for every rule tried.
+const Symbol& registerName(size_t i) {
+  static std::vector<Symbol> names;
+  while (names.size() <= i) names.emplace_back("X" + std::to_string(names.size()));
+  return names[i];
 }
+
+std::unique_ptr<FStruc> newRegister(size_t i) { return std::make_unique<FStruc>(registerName(i)); }
 
 }  // namespace
 
@@ -83,7 +89,7 @@ void FSRegisters::copy(const FSRegisters& other, size_t n) {
     if (i < other.size()) {
       put(i, FStruc(other[i]));
     } else {
-      put(i, FStruc(Symbol("X" + std::to_string(i))));
+      put(i, FStruc(registerName(i)));
     }
   }
 }

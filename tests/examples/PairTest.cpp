@@ -76,6 +76,11 @@ TEST_F(Pair, GrammarTranslatesSentencesAsWorkedOutByHand) {
       {"the users who install packages will use the system",
        "LOS USUARIOS QUE INSTALAN PAQUETES UTILIZARÁN EL SISTEMA", "relative clause, future"},
       {"installing the system is easy", "INSTALAR EL SISTEMA ES FÁCIL", "gerund subject"},
+      {"you can remove them from your system", "LES PUEDES SACAR DE VUESTRO SISTEMA",
+       "object pronoun as a clitic before the modal, third person plural"},
+      {"the user installs it", "EL USUARIO LO INSTALA",
+       "object pronoun as a clitic before a finite verb, neuter it as masculine"},
+      {"the system uses me", "EL SISTEMA ME UTILIZA", "first person object clitic"},
   };
   // Both servers on free loopback ports, stopped by their process ids.
   morphtest::ServerProcess analyse("analyse",

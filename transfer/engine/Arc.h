@@ -1,7 +1,7 @@
 // transfer/engine/Arc.h
 #pragma once
 
-#include <deque>
+#include <vector>
 
 // A parse group matched in part or in full at a position of the chart, owned
 // by the engine's `arcs` list until the chart is cleared. Completing an arc
@@ -17,5 +17,5 @@ struct Arc {
   statuses status = ACTIVE;
   unsigned skipcount = 0;  // words skipped between the children
   double score = 0;
-  std::deque<unsigned> indices;  // constituents of the matched children, in order
+  std::vector<unsigned> indices;  // constituents of the matched children, in order
 };

@@ -536,9 +536,9 @@ class TransferEngine {
   unsigned rulesettingnumber = 0;
 
   // --- Chart parser indices (indexChart) ---
-  // ACTIVE arcs by (expected element, end), for arcs that take their next
-  // element only where they end; in arc order.
-  std::map<std::pair<std::string, int>, std::vector<unsigned>> arcsexpecting;
+  // ACTIVE arcs by expected element, then by end, for arcs that take their
+  // next element only where they end; in arc order.
+  std::map<std::string, std::map<int, std::vector<unsigned>>> arcsexpecting;
   // ACTIVE arcs that may skip words before their next element, by that
   // element; in arc order.
   std::map<std::string, std::vector<unsigned>> skippingarcs;
@@ -589,6 +589,9 @@ class TransferEngine {
   // --- Morphology caches ---
   std::set<std::string> morphtrans;               // rule texts added from analyses
   std::map<std::string, std::string> morphcache;  // word -> text of its analyses
+  // Text of analyses (behind the case policy it was read under) -> the
+  // structures read from it, so a word seen again is not read again.
+  std::unordered_map<std::string, std::vector<UKernel::FStruc>> morphread;
   // Generation request text -> the forms the server gave for it; emptied
   // when a generation server is connected, and when it reaches the limit.
   std::unordered_map<std::string, std::vector<UKernel::FStruc>> gencache;

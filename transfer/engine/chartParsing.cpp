@@ -22,6 +22,14 @@ namespace {
 // A skip allowance of this size or more lets any number of words be skipped.
 constexpr int kAnySkip = 1000;
 
+// The register names X0, X1, ... interned once: the parser names a child's
+// structure for every combination it tries.
+const UKernel::Symbol& registerName(std::size_t i) {
+  static std::vector<UKernel::Symbol> names;
+  while (names.size() <= i) names.emplace_back("X" + std::to_string(names.size()));
+  return names[i];
+}
+
 }  // namespace
 
 void TransferEngine::indexChart(bool reset) {
@@ -48,7 +56,7 @@ void TransferEngine::indexChart(bool reset) {
     if (allowance > 0)
       skippingarcs[next].push_back(n);
     else
-      arcsexpecting[{next, a.end}].push_back(n);
+      arcsexpecting[next][a.end].push_back(n);
   }
   for (; indexedconstituents < constituents.size(); ++indexedconstituents) {
     const Constituent& c = *constituents[indexedconstituents];
@@ -113,8 +121,8 @@ int TransferEngine::parse(const std::vector<std::string>& words) {
     // it never takes K.
     indexChart();
     std::vector<unsigned> matching;
-    if (auto it = arcsexpecting.find({K.type, K.start}); it != arcsexpecting.end())
-      matching = it->second;
+    if (auto it = arcsexpecting.find(K.type); it != arcsexpecting.end())
+      if (auto at = it->second.find(K.start); at != it->second.end()) matching = at->second;
     if (auto it = skippingarcs.find(K.type); it != skippingarcs.end()) {
       const std::size_t exact = matching.size();
       matching.insert(matching.end(), it->second.begin(), it->second.end());
@@ -234,7 +242,9 @@ void TransferEngine::advanceArc(unsigned arc, int key, int position) {
     }
   }
 
-  std::deque<unsigned> children = A->indices;
+  std::vector<unsigned> children;
+  children.reserve(A->indices.size() + 1);
+  children.assign(A->indices.begin(), A->indices.end());
   children.push_back(static_cast<unsigned>(key));
 
   if (dot + 1 < g.src_rhs.size()) {
@@ -299,7 +309,7 @@ void TransferEngine::advanceArc(unsigned arc, int key, int position) {
       const std::string& path = child.paths[choice[i]];
       treepath += " " + path;
       UKernel::FStruc& stored = treefs[path];
-      stored.setName(UKernel::Symbol("X" + std::to_string(i + 1)));
+      stored.setName(registerName(i + 1));
       regs[i + 1] = stored;
       if (parsedebug && i + 1 < children.size()) {
         std::cout << " Constituent type '" << child.type << "'" << std::endl;
@@ -317,7 +327,7 @@ void TransferEngine::advanceArc(unsigned arc, int key, int position) {
     if (parsedebug)
       std::cout << (built ? " Unification SUCCEEDED" : " Unification FAILED") << std::endl;
     if (built) {
-      regs[0].setName(UKernel::Symbol("X0"));
+      regs[0].setName(registerName(0));
       treefs[treepath] = std::move(regs[0]);
       if (enginedebug) std::cout << "Adding fs for treepath: " << treepath << std::endl;
       break;

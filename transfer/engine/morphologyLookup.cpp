@@ -136,7 +136,22 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
     if (cached->second.empty()) return 0;
     if (parsedebug && enginedebug)
       std::cout << "Found morph cache for " << w << ": " << cached->second << std::endl;
-    analyses = morphology::readReplyText(*this, cached->second);
+    if (debug) {
+      analyses = morphology::readReplyText(*this, cached->second);
+    } else {
+      // What the text reads as depends on the case policy.
+      std::string key = cached->second;
+      key += '\0';
+      key += static_cast<char>('0' + normalizecase);
+      key += utf8 ? 'u' : 'b';
+      auto read = morphread.find(key);
+      if (read == morphread.end()) {
+        if (morphread.size() >= kGenCacheLimit) morphread.clear();
+        read = morphread.emplace(std::move(key), morphology::readReplyText(*this, cached->second))
+                   .first;
+      }
+      analyses = read->second;
+    }
     cacheable = false;
   } else if (morphtype == SERVER) {
     bool ok = true;
@@ -168,14 +183,13 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
   int count = 0;
   for (FStruc& analysis : analyses) {
     analysis.setName(Symbol("X0"));
-    const std::string text = printed(analysis);
-    if (parsedebug && fsdebug) std::cout << " FS from morphology: " << text << std::endl;
+    if (parsedebug && fsdebug) std::cout << " FS from morphology: " << printed(analysis) << std::endl;
 
     std::string stem;
     std::string stempos;
     if (!morphology::atomOf(*this, analysis, "lex", stem) ||
         !morphology::atomOf(*this, analysis, "pos", stempos)) {
-      std::cerr << "Ignoring an analysis of " << w << " without an atomic lex and pos: " << text
+      std::cerr << "Ignoring an analysis of " << w << " without an atomic lex and pos: " << printed(analysis)
                 << std::endl;
       continue;
     }
@@ -184,7 +198,7 @@ int TransferEngine::addWordEntriesWithMorphology(const std::string&, int wordind
     stempos = applyCasePolicy(stempos);
     if (stem.empty() || stempos.empty()) continue;
     if (!plainSymbol(stempos)) {
-      std::cerr << "Ignoring an analysis of " << w << " whose pos is not a plain category: " << text
+      std::cerr << "Ignoring an analysis of " << w << " whose pos is not a plain category: " << printed(analysis)
                 << std::endl;
       continue;
     }

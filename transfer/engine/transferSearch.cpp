@@ -557,7 +557,8 @@ bool TransferSearch::transferStep(unsigned Snum) {
     t->backup_fs = regs[j + 1];
     if (structures) std::cout << "  " << regs[j + 1] << std::endl << std::endl;
     c.tconstituents.push_back(std::move(t));
-    tarc.indices.push_front(number);
+    // Walked from the last element back: each goes before those after it.
+    tarc.indices.insert(tarc.indices.begin(), number);
     c.transferwalker.push_front(number);
   }
   return true;
