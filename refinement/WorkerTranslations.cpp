@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 #include "bridge/DavuEngine.h"
 
@@ -81,23 +83,36 @@ class Reader {
   // The morphology servers' connections are the parent's: a worker that
   // used them would take the parent's replies, or the other workers'.
   engine.ReopenServerConnections();
-  std::string out;
-  std::vector<std::string> translations, traces;
-  for (size_t i = from; i < to; ++i) {
-    translations.clear();
-    traces.clear();
-    const int n = engine.Translate(sentences[i], translations, traces);
-    const size_t count = n < 1 ? 0 : translations.size();
-    PutNumber(out, static_cast<uint32_t>(count));
-    for (size_t k = 0; k < count; ++k) {
-      PutText(out, translations[k]);
-      PutText(out, k < traces.size() ? traces[k] : std::string());
+  bool ok = false;
+  auto translate = [&] {
+    std::string out;
+    std::vector<std::string> translations, traces;
+    for (size_t i = from; i < to; ++i) {
+      translations.clear();
+      traces.clear();
+      const int n = engine.Translate(sentences[i], translations, traces);
+      const size_t count = n < 1 ? 0 : translations.size();
+      PutNumber(out, static_cast<uint32_t>(count));
+      for (size_t k = 0; k < count; ++k) {
+        PutText(out, translations[k]);
+        PutText(out, k < traces.size() ? traces[k] : std::string());
+      }
+      if (!WriteAll(fd, out)) return;
+      out.clear();
     }
-    if (!WriteAll(fd, out)) _exit(1);
-    out.clear();
+    PutNumber(out, 0xffffffffu);
+    ok = WriteAll(fd, out);
+  };
+  // The translations run on a thread of their own, which allocates from an
+  // arena of its own: fresh pages. On the main thread every allocation would
+  // walk the parent's fragmented heap and copy each page it touches, which
+  // cost the worker more than its translations. An exception ends the
+  // worker as a death would, instead of running on in the parent's code.
+  try {
+    std::thread(translate).join();
+  } catch (const std::system_error&) {
+    translate();  // no thread to be had: the same work on this one
   }
-  PutNumber(out, 0xffffffffu);
-  const bool ok = WriteAll(fd, out);
   close(fd);
   _exit(ok ? 0 : 1);
 }
