@@ -125,8 +125,8 @@ class TransferEngine {
   // of building them anew. False, with nothing stored, where that cannot be
   // done.
   bool loadSetAsideRules(const std::string& text, const std::string& file, int& added);
-  // The loads after clearall that give the set-aside rules back in their
-  // order, file by file: the text's rules are the next set-aside ones, by
+  // The loads after clearall that give the set-aside rules back file by
+  // file: the text's rules are a run of set-aside ones in their order, by
   // ID, so their groups are known from the groups clearall set aside and
   // the store is rebuilt in one pass, the indices taken back whole once the
   // last set-aside rule is back. False, with nothing stored, otherwise.
@@ -539,9 +539,9 @@ class TransferEngine {
   std::vector<std::unique_ptr<TRule>> sparerules;
   std::map<std::string, unsigned> sparelookup;
   // The set-aside store's groups and indices, and how far loads after
-  // clearall have given its rules back in order: rules [0, sparenext) of the
-  // store are set-aside rules [0, sparenext) (or their new versions), while
-  // the store's generation is sparegeneration. sparelabel maps a group of
+  // clearall have given its rules back: the store holds sparenext of them
+  // (or their new versions), at the numbers in sparewhere, while the
+  // store's generation is sparegeneration. sparelabel maps a group of
   // the set-aside store (or a class made anew, numbered after them) to the
   // store's group of that class; sparegroupof is the set-aside group of
   // each set-aside rule.
@@ -553,6 +553,7 @@ class TransferEngine {
   std::size_t sparenext = 0;
   unsigned long sparegeneration = 0;
   std::vector<unsigned> sparegroupof, sparelabel;
+  std::vector<unsigned> sparewhere;  // number in the store of each set-aside rule given back
   std::vector<const TRule*> sparefresh;  // first rule of each class made anew
   unsigned long loadcount = 0;  // loads begun (loadserial of the rules)
   // The settings rule texts are read under (case policy, UTF-8, log domain)

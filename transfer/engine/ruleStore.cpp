@@ -640,6 +640,7 @@ void TransferEngine::dropSetAside() {
   sparegroupindexed = false;
   sparenext = 0;
   sparegroupof.clear();
+  sparewhere.clear();
   sparelabel.clear();
   sparefresh.clear();
 }
@@ -662,6 +663,7 @@ bool TransferEngine::loadSetAsideInOrder(const std::string& text, const std::str
   const std::size_t count = pieces.size();
   if (count == 0 || s + count > sparerules.size()) return false;
   if (s == 0) {
+    sparewhere.assign(sparerules.size(), kGone);
     sparegroupof.assign(sparerules.size(), kGone);
     for (std::size_t g = 0; g < sparegroups.size(); ++g) {
       if (sparegroups[g]->trules.empty()) return false;
@@ -673,15 +675,22 @@ bool TransferEngine::loadSetAsideInOrder(const std::string& text, const std::str
     sparelabel.assign(sparegroups.size(), kGone);
     sparefresh.clear();
   }
-  if (sparegroupof.size() != sparerules.size()) return false;
+  if (sparegroupof.size() != sparerules.size() || sparewhere.size() != sparerules.size())
+    return false;
+  // The text's rules are a run of set-aside rules not yet given back, from
+  // where its first rule was.
+  const auto firstAt = sparelookup.find(likelyId(pieces.front().text, *this));
+  if (firstAt == sparelookup.end()) return false;
+  const std::size_t start = firstAt->second;
+  if (start + count > sparerules.size()) return false;
 
   // Which texts are the set-aside rules unchanged; the others must give the
   // set-aside rule's ID.
   std::vector<unsigned char> same(count, 0);
   std::vector<std::size_t> toRead;
   for (std::size_t k = 0; k < count; ++k) {
-    const TRule* old = sparerules[s + k].get();
-    if (!old || sparegroupof[s + k] == kGone) return false;
+    const TRule* old = sparerules[start + k].get();
+    if (!old || sparegroupof[start + k] == kGone || sparewhere[start + k] != kGone) return false;
     if (old->sourcesetting == setting && old->score == old->sourcescore &&
         !old->sourcetext.empty() && old->sourcetext == pieces[k].text) {
       same[k] = 1;
@@ -703,7 +712,7 @@ bool TransferEngine::loadSetAsideInOrder(const std::string& text, const std::str
     if (!builder.clean() || fresh.size() != toRead.size()) return false;
     for (std::size_t i = 0; i < toRead.size(); ++i) {
       TRule& r = *fresh[i];
-      if (r.ruleid != sparerules[s + toRead[i]]->ruleid) return false;
+      if (r.ruleid != sparerules[start + toRead[i]]->ruleid) return false;
       r.setParseText();
       r.sourcetext.assign(pieces[toRead[i]].text.data(), pieces[toRead[i]].text.size());
       r.sourcesetting = setting;
@@ -711,10 +720,10 @@ bool TransferEngine::loadSetAsideInOrder(const std::string& text, const std::str
     }
   }
 
-  // The class of each text's rule. A set-aside rule already given back sits
-  // at its old number in the store.
+  // The class of each text's rule. A set-aside rule given back unchanged is
+  // in the store.
   auto ruleAt = [this](unsigned p) -> const TRule& {
-    return sparerules[p] ? *sparerules[p] : *rules[p];
+    return sparerules[p] ? *sparerules[p] : *rules[sparewhere[p]];
   };
   auto sameClass = [](const TRule& a, const TRule& b) {
     return a.src_lhs == b.src_lhs && a.src_rhs == b.src_rhs && a.skips == b.skips &&
@@ -726,7 +735,7 @@ bool TransferEngine::loadSetAsideInOrder(const std::string& text, const std::str
     std::size_t i = 0;
     for (std::size_t k = 0; k < count; ++k) {
       if (same[k]) {
-        label[k] = sparegroupof[s + k];
+        label[k] = sparegroupof[start + k];
         continue;
       }
       const TRule& r = *fresh[i++];
@@ -747,7 +756,7 @@ bool TransferEngine::loadSetAsideInOrder(const std::string& text, const std::str
     }
   }
 
-  // The rules, at their old numbers, and their groups.
+  // The rules, after those given back before, and their groups.
   const bool indexed = groupindexed == parsegroups.size();
   std::vector<unsigned> madeGroups;
   rules.reserve(s + count);
@@ -755,7 +764,9 @@ bool TransferEngine::loadSetAsideInOrder(const std::string& text, const std::str
     std::size_t i = 0;
     for (std::size_t k = 0; k < count; ++k) {
       const unsigned p = static_cast<unsigned>(s + k);
-      std::unique_ptr<TRule> r = same[k] ? std::move(sparerules[p]) : std::move(fresh[i++]);
+      sparewhere[start + k] = p;
+      std::unique_ptr<TRule> r =
+          same[k] ? std::move(sparerules[start + k]) : std::move(fresh[i++]);
       r->loadserial = loadcount;
       if (r->file != file) r->file = file;
       r->line = pieces[k].line;
@@ -785,6 +796,11 @@ bool TransferEngine::loadSetAsideInOrder(const std::string& text, const std::str
     whole = sparelabel[g] != kGone && parsegroups[sparelabel[g]]->type == sparegroups[g]->type;
   if (whole) {
     rulelookup = std::move(sparelookup);
+    bool shifted = false;
+    for (std::size_t p = 0; p < sparewhere.size() && !shifted; ++p) shifted = sparewhere[p] != p;
+    if (shifted)
+      for (auto& entry : rulelookup)
+        if (entry.second < sparewhere.size()) entry.second = sparewhere[entry.second];
     ruleids = std::move(spareruleids);
     bool moved = false;
     for (unsigned g = 0; g < sparecount && !moved; ++g) moved = sparelabel[g] != g;

@@ -330,11 +330,15 @@ TEST(RuleStoreReload, EachReloadOfARefinementRunTakesRulesBack) {
   EXPECT_EQ(pair.quick().reusingloads, ++reloads);
   load("loadgra", GrammarText(2, false));
   pair.compare("grammar after the lexicon");
+  // The grammar's rules come back too, after the lexicon's.
+  EXPECT_EQ(pair.quick().reusingloads, ++reloads);
+  EXPECT_EQ(pair.quick().inorderloads, 2u);
   reload("the lexicon after clearall", LexiconText(entries));
 
-  // The files again in the order of their rules in the store, grammar
-  // first: the rules come back in order, the changed ones read anew into
-  // their old class, another class, or a class no rule had.
+  // The files again, grammar first or, every other time, lexicon first: the
+  // rules come back file by file, in the store's order or not, the changed
+  // ones read anew into their old class, another class, or a class no rule
+  // had.
   const std::string grammar = GrammarText(2, true);
   struct Change {
     const char* what;
@@ -353,15 +357,18 @@ TEST(RuleStoreReload, EachReloadOfARefinementRunTakesRulesBack) {
   load("loadgra", grammar);
   load("loadgra", LexiconText(entries));
   pair.compare("both files loaded in store order");
+  bool lexiconFirst = false;
   for (const Change& change : changes) {
     pair.command("clearall");
     change.apply(entries);
     const unsigned long before = pair.quick().inorderloads;
-    load("loadgra", grammar);
-    pair.compare(std::string(change.what) + ": grammar");
-    load("loadgra", LexiconText(entries));
-    pair.compare(std::string(change.what) + ": lexicon");
+    const std::string lexicon = LexiconText(entries);
+    load("loadgra", lexiconFirst ? lexicon : grammar);
+    pair.compare(std::string(change.what) + ": first file");
+    load("loadgra", lexiconFirst ? grammar : lexicon);
+    pair.compare(std::string(change.what) + ": second file");
     EXPECT_EQ(pair.quick().inorderloads, before + 2) << change.what;
+    lexiconFirst = !lexiconFirst;
   }
 }
 
