@@ -125,6 +125,14 @@ class TransferEngine {
   // of building them anew. False, with nothing stored, where that cannot be
   // done.
   bool loadSetAsideRules(const std::string& text, const std::string& file, int& added);
+  // The loads after clearall that give the set-aside rules back file by
+  // file: the text's rules are a run of set-aside ones in their order, by
+  // ID, so their groups are known from the groups clearall set aside and
+  // the store is rebuilt in one pass, the indices taken back whole once the
+  // last set-aside rule is back. False, with nothing stored, otherwise.
+  bool loadSetAsideInOrder(const std::string& text, const std::string& file, int& added);
+  // Drops what clearall set aside.
+  void dropSetAside();
 
   // --- Rule store: derived sets ---
   void computeNonterms();
@@ -525,10 +533,28 @@ class TransferEngine {
   // off or REFINE_PLAIN_RULE_LOADING is set in the environment.
   bool reuserules = true;
   unsigned long reusingloads = 0;  // loads done by reloadUnchangedRules or loadSetAsideRules
+  unsigned long inorderloads = 0;  // of those, loads done by loadSetAsideInOrder
   // The rules and their numbers by ID that clearall took out of the store,
   // kept until the next load.
   std::vector<std::unique_ptr<TRule>> sparerules;
   std::map<std::string, unsigned> sparelookup;
+  // The set-aside store's groups and indices, and how far loads after
+  // clearall have given its rules back: the store holds sparenext of them
+  // (or their new versions), at the numbers in sparewhere, while the
+  // store's generation is sparegeneration. sparelabel maps a group of
+  // the set-aside store (or a class made anew, numbered after them) to the
+  // store's group of that class; sparegroupof is the set-aside group of
+  // each set-aside rule.
+  std::vector<std::unique_ptr<ParseGroup>> sparegroups;
+  std::map<std::string, std::vector<unsigned>> sparerulefinder, sparesrclexicon;
+  std::map<std::string, std::set<int>> spareruleids;
+  std::unordered_map<std::size_t, std::vector<unsigned>> sparegroupindex;
+  bool sparegroupindexed = false;
+  std::size_t sparenext = 0;
+  unsigned long sparegeneration = 0;
+  std::vector<unsigned> sparegroupof, sparelabel;
+  std::vector<unsigned> sparewhere;  // number in the store of each set-aside rule given back
+  std::vector<const TRule*> sparefresh;  // first rule of each class made anew
   unsigned long loadcount = 0;  // loads begun (loadserial of the rules)
   // The settings rule texts are read under (case policy, UTF-8, log domain)
   // and their number; a rule read under other settings is built anew.

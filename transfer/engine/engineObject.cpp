@@ -28,10 +28,22 @@ void TransferEngine::clearall() {
   clear();
   // The rules wait aside for the next load, which takes back those whose
   // text it reads again.
+  dropSetAside();
   sparerules = std::move(rules);
   sparelookup = std::move(rulelookup);
+  // With them their groups and indices: loads that give the rules back in
+  // their order take these back instead of making them anew.
+  sparegroups = std::move(parsegroups);
+  sparesrclexicon = std::move(srclexicon);
+  sparerulefinder = std::move(rulefinder);
+  spareruleids = std::move(ruleids);
+  sparegroupindexed = groupindexed == sparegroups.size() && removedrules == 0;
+  sparegroupindex = std::move(groupindex);
+  groupindex.clear();
+  groupindexed = 0;
   rules.clear();
   ++rulestoregeneration;
+  sparegeneration = rulestoregeneration;
   parsegroups.clear();
   rulefilters.clear();
   rulelookup.clear();

@@ -443,10 +443,13 @@ int TransferEngine::loadRuleFile(const std::string& file) {
   const std::string text = readStreamText(in);
   ++loadcount;
   int added = 0;
-  const bool reused = rules.empty() ? loadSetAsideRules(text, file, added)
-                                    : reloadUnchangedRules(text, file, added);
-  sparerules.clear();
-  sparelookup.clear();
+  bool reused = loadSetAsideInOrder(text, file, added);
+  const bool inOrder = reused;
+  if (!reused)
+    reused = rules.empty() ? loadSetAsideRules(text, file, added)
+                           : reloadUnchangedRules(text, file, added);
+  // Set-aside rules still to come back in order wait for the next load.
+  if (!inOrder || sparenext >= sparerules.size()) dropSetAside();
   if (!reused) {
     std::size_t stored = 0;
     bool clean = false;
@@ -623,6 +626,219 @@ bool TransferEngine::loadSetAsideRules(const std::string& text, const std::strin
   }
   added = static_cast<int>(rules.size());
   ++reusingloads;
+  return true;
+}
+
+void TransferEngine::dropSetAside() {
+  sparerules.clear();
+  sparelookup.clear();
+  sparegroups.clear();
+  sparerulefinder.clear();
+  sparesrclexicon.clear();
+  spareruleids.clear();
+  sparegroupindex.clear();
+  sparegroupindexed = false;
+  sparenext = 0;
+  sparegroupof.clear();
+  sparewhere.clear();
+  sparelabel.clear();
+  sparefresh.clear();
+}
+
+// Storing rules one by one into a store that holds no rule of their class
+// yet makes a group per class, in the order the classes first occur, its
+// members in rule order. The set-aside groups are the classes of the
+// set-aside rules (one live group per class), so an unchanged rule's class
+// is its set-aside group; a changed rule's class is looked up among the
+// set-aside groups by key, or is a class of its own (numbered after them).
+bool TransferEngine::loadSetAsideInOrder(const std::string& text, const std::string& file,
+                                         int& added) {
+  if (!reuserules || std::getenv("REFINE_PLAIN_RULE_LOADING") || sparerules.empty()) return false;
+  if (debug || enginedebug || randomscores || rulesloading != 0 || removedrules != 0 ||
+      !sparegroupindexed || rulestoregeneration != sparegeneration || rules.size() != sparenext)
+    return false;
+  const std::size_t s = sparenext;
+  const unsigned setting = ruleSetting(*this);
+  const std::vector<TextPiece> pieces = textPieces(text);
+  const std::size_t count = pieces.size();
+  if (count == 0 || s + count > sparerules.size()) return false;
+  if (s == 0) {
+    sparewhere.assign(sparerules.size(), kGone);
+    sparegroupof.assign(sparerules.size(), kGone);
+    for (std::size_t g = 0; g < sparegroups.size(); ++g) {
+      if (sparegroups[g]->trules.empty()) return false;
+      for (unsigned p : sparegroups[g]->trules) {
+        if (p >= sparegroupof.size() || sparegroupof[p] != kGone) return false;
+        sparegroupof[p] = static_cast<unsigned>(g);
+      }
+    }
+    sparelabel.assign(sparegroups.size(), kGone);
+    sparefresh.clear();
+  }
+  if (sparegroupof.size() != sparerules.size() || sparewhere.size() != sparerules.size())
+    return false;
+  // The text's rules are a run of set-aside rules not yet given back, from
+  // where its first rule was.
+  const auto firstAt = sparelookup.find(likelyId(pieces.front().text, *this));
+  if (firstAt == sparelookup.end()) return false;
+  const std::size_t start = firstAt->second;
+  if (start + count > sparerules.size()) return false;
+
+  // Which texts are the set-aside rules unchanged; the others must give the
+  // set-aside rule's ID.
+  std::vector<unsigned char> same(count, 0);
+  std::vector<std::size_t> toRead;
+  for (std::size_t k = 0; k < count; ++k) {
+    const TRule* old = sparerules[start + k].get();
+    if (!old || sparegroupof[start + k] == kGone || sparewhere[start + k] != kGone) return false;
+    if (old->sourcesetting == setting && old->score == old->sourcescore &&
+        !old->sourcetext.empty() && old->sourcetext == pieces[k].text) {
+      same[k] = 1;
+      continue;
+    }
+    if (likelyId(pieces[k].text, *this) != old->ruleid) return false;
+    toRead.push_back(k);
+  }
+  std::vector<std::unique_ptr<TRule>> fresh;
+  if (!toRead.empty()) {
+    std::string joined;
+    for (std::size_t k : toRead) {
+      joined.append(pieces[k].text.data(), pieces[k].text.size());
+      if (joined.back() != '\n' && joined.back() != '\r') joined += '\n';
+    }
+    StoreBuilder builder(*this, file);
+    builder.capture(&fresh);
+    readRuleText(joined, builder);
+    if (!builder.clean() || fresh.size() != toRead.size()) return false;
+    for (std::size_t i = 0; i < toRead.size(); ++i) {
+      TRule& r = *fresh[i];
+      if (r.ruleid != sparerules[start + toRead[i]]->ruleid) return false;
+      r.setParseText();
+      r.sourcetext.assign(pieces[toRead[i]].text.data(), pieces[toRead[i]].text.size());
+      r.sourcesetting = setting;
+      r.sourcescore = r.score;
+    }
+  }
+
+  // The class of each text's rule. A set-aside rule given back unchanged is
+  // in the store.
+  auto ruleAt = [this](unsigned p) -> const TRule& {
+    return sparerules[p] ? *sparerules[p] : *rules[sparewhere[p]];
+  };
+  auto sameClass = [](const TRule& a, const TRule& b) {
+    return a.src_lhs == b.src_lhs && a.src_rhs == b.src_rhs && a.skips == b.skips &&
+           a.parseText() == b.parseText();
+  };
+  const unsigned sparecount = static_cast<unsigned>(sparegroups.size());
+  std::vector<unsigned> label(count, kGone);
+  {
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (same[k]) {
+        label[k] = sparegroupof[start + k];
+        continue;
+      }
+      const TRule& r = *fresh[i++];
+      const std::size_t key = r.groupKey();
+      if (auto it = sparegroupindex.find(key); it != sparegroupindex.end())
+        for (unsigned g : it->second)
+          if (g < sparecount && sameClass(r, ruleAt(sparegroups[g]->trules.front()))) {
+            label[k] = g;
+            break;
+          }
+      for (std::size_t f = 0; label[k] == kGone && f < sparefresh.size(); ++f)
+        if (sparefresh[f]->groupKey() == key && sameClass(r, *sparefresh[f]))
+          label[k] = sparecount + static_cast<unsigned>(f);
+      if (label[k] == kGone) {
+        label[k] = sparecount + static_cast<unsigned>(sparefresh.size());
+        sparefresh.push_back(&r);
+      }
+    }
+  }
+
+  // The rules, after those given back before, and their groups.
+  const bool indexed = groupindexed == parsegroups.size();
+  std::vector<unsigned> madeGroups;
+  rules.reserve(s + count);
+  {
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const unsigned p = static_cast<unsigned>(s + k);
+      sparewhere[start + k] = p;
+      std::unique_ptr<TRule> r =
+          same[k] ? std::move(sparerules[start + k]) : std::move(fresh[i++]);
+      r->loadserial = loadcount;
+      if (r->file != file) r->file = file;
+      r->line = pieces[k].line;
+      if (r->type == TRule::PHRASE)
+        for (const std::string& element : r->src_rhs)
+          if (element.compare(0, 4, "LIT-") == 0) literals.insert(element.substr(4));
+      if (label[k] >= sparelabel.size()) sparelabel.resize(label[k] + 1, kGone);
+      unsigned& g = sparelabel[label[k]];
+      if (g == kGone) {
+        g = static_cast<unsigned>(parsegroups.size());
+        parsegroups.push_back(std::make_unique<ParseGroup>(*r, p));
+        madeGroups.push_back(g);
+      } else {
+        ParseGroup& group = *parsegroups[g];
+        group.trules.push_back(p);
+        if (r->score > group.score) group.score = r->score;
+      }
+      rules.push_back(std::move(r));
+    }
+  }
+
+  // Rule IDs and group indices: taken back whole once every set-aside rule
+  // is back in its old class, else added rule by rule and group by group.
+  bool whole = s + count == sparerules.size() && sparefresh.empty() &&
+               sparelookup.size() == sparerules.size() && indexed;
+  for (unsigned g = 0; whole && g < sparecount; ++g)
+    whole = sparelabel[g] != kGone && parsegroups[sparelabel[g]]->type == sparegroups[g]->type;
+  if (whole) {
+    rulelookup = std::move(sparelookup);
+    bool shifted = false;
+    for (std::size_t p = 0; p < sparewhere.size() && !shifted; ++p) shifted = sparewhere[p] != p;
+    if (shifted)
+      for (auto& entry : rulelookup)
+        if (entry.second < sparewhere.size()) entry.second = sparewhere[entry.second];
+    ruleids = std::move(spareruleids);
+    bool moved = false;
+    for (unsigned g = 0; g < sparecount && !moved; ++g) moved = sparelabel[g] != g;
+    auto renumber = [&](auto& index) {
+      if (!moved) return;
+      for (auto& entry : index) {
+        renumberList(entry.second, sparelabel);
+        if (entry.second.size() > 1) std::sort(entry.second.begin(), entry.second.end());
+      }
+    };
+    renumber(sparesrclexicon);
+    renumber(sparerulefinder);
+    renumber(sparegroupindex);
+    srclexicon = std::move(sparesrclexicon);
+    rulefinder = std::move(sparerulefinder);
+    groupindex = std::move(sparegroupindex);
+    groupindexed = parsegroups.size();
+  } else {
+    for (std::size_t k = 0; k < count; ++k) {
+      const TRule& r = *rules[s + k];
+      rulelookup[r.ruleid] = static_cast<unsigned>(s + k);
+      ruleids[r.rulename].insert(r.ruleindex);
+    }
+    for (unsigned g : madeGroups) {
+      const ParseGroup& group = *parsegroups[g];
+      const std::string first = group.src_rhs.empty() ? std::string() : group.src_rhs.front();
+      (group.type == TRule::PHRASE ? rulefinder : srclexicon)[first].push_back(g);
+      if (indexed) groupindex[ParseGroup::key(*rules[group.trules.front()])].push_back(g);
+    }
+    if (indexed) groupindexed = parsegroups.size();
+  }
+
+  ++rulestoregeneration;
+  sparegeneration = rulestoregeneration;
+  sparenext = s + count;
+  added = static_cast<int>(count);
+  ++reusingloads;
+  ++inorderloads;
   return true;
 }
 

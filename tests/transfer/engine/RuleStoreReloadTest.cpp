@@ -231,6 +231,17 @@ TEST(RuleStoreReload, TakingRulesBackLeavesTheStoreThatStoringThemAnewLeaves) {
       if (below(4) == 0) grammarEntry = !grammarEntry;
       grammar = write(GrammarText(grammarScore, grammarEntry));
       pair.command("reloadgra " + grammar);
+    } else if (action == 14) {
+      // Both files in the order their rules have in the store: the rules
+      // come back in order, file by file, unless the edits moved them.
+      what = "cleared and loaded in store order";
+      lexicon = write(LexiconText(entries));
+      const bool grammarFirst = pair.plain().rules.front()->file == grammar;
+      pair.command("clearall");
+      pair.command("loadgra " + (grammarFirst ? grammar : lexicon));
+      pair.compare("step " + std::to_string(step) + ": the first file after clearall");
+      if (HasFatalFailure()) return;
+      pair.command("loadgra " + (grammarFirst ? lexicon : grammar));
     } else if (action < 16) {
       what = "cleared and loaded";
       lexicon = write(LexiconText(entries));
@@ -260,6 +271,7 @@ TEST(RuleStoreReload, TakingRulesBackLeavesTheStoreThatStoringThemAnewLeaves) {
   // Many reloads took rules back (the others were loaded rule by rule after
   // removed entries, deleted rules or rules shared with other files).
   EXPECT_GT(pair.quick().reusingloads, 40u);
+  EXPECT_GT(pair.quick().inorderloads, 4u);
   EXPECT_EQ(pair.plain().reusingloads, 0u);
 }
 
@@ -318,7 +330,46 @@ TEST(RuleStoreReload, EachReloadOfARefinementRunTakesRulesBack) {
   EXPECT_EQ(pair.quick().reusingloads, ++reloads);
   load("loadgra", GrammarText(2, false));
   pair.compare("grammar after the lexicon");
+  // The grammar's rules come back too, after the lexicon's.
+  EXPECT_EQ(pair.quick().reusingloads, ++reloads);
+  EXPECT_EQ(pair.quick().inorderloads, 2u);
   reload("the lexicon after clearall", LexiconText(entries));
+
+  // The files again, grammar first or, every other time, lexicon first: the
+  // rules come back file by file, in the store's order or not, the changed
+  // ones read anew into their old class, another class, or a class no rule
+  // had.
+  const std::string grammar = GrammarText(2, true);
+  struct Change {
+    const char* what;
+    void (*apply)(std::vector<Entry>&);
+  };
+  const Change changes[] = {
+      {"unchanged", [](std::vector<Entry>&) {}},
+      {"a changed target word", [](std::vector<Entry>& x) { x[5].tl = "other"; }},
+      {"an entry into its neighbour's class", [](std::vector<Entry>& x) { x[9].sl = x[8].sl; }},
+      {"two entries into a class of their own",
+       [](std::vector<Entry>& x) { x[2].sl = x[3].sl = "fresh"; }},
+      {"a group's first entry out of it", [](std::vector<Entry>& x) { x[0].number = !x[0].number; }},
+      {"the grammar's noun group taken over", [](std::vector<Entry>& x) { x[6].sl = "w0"; }},
+  };
+  pair.command("clearall");
+  load("loadgra", grammar);
+  load("loadgra", LexiconText(entries));
+  pair.compare("both files loaded in store order");
+  bool lexiconFirst = false;
+  for (const Change& change : changes) {
+    pair.command("clearall");
+    change.apply(entries);
+    const unsigned long before = pair.quick().inorderloads;
+    const std::string lexicon = LexiconText(entries);
+    load("loadgra", lexiconFirst ? lexicon : grammar);
+    pair.compare(std::string(change.what) + ": first file");
+    load("loadgra", lexiconFirst ? grammar : lexicon);
+    pair.compare(std::string(change.what) + ": second file");
+    EXPECT_EQ(pair.quick().inorderloads, before + 2) << change.what;
+    lexiconFirst = !lexiconFirst;
+  }
 }
 
 }  // namespace
