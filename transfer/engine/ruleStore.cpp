@@ -365,6 +365,24 @@ std::vector<TextPiece> textPieces(const std::string& text) {
   return pieces;
 }
 
+// Reads the rule texts `which` of `pieces` together into rules of their
+// own, `fresh`, one per text, without storing them. False when the reading
+// was not clean or did not give one rule per text.
+bool readPiecesApart(TransferEngine& engine, const std::vector<TextPiece>& pieces,
+                     const std::vector<std::size_t>& which, const std::string& file,
+                     std::vector<std::unique_ptr<TRule>>& fresh) {
+  std::string joined;
+  for (std::size_t k : which) {
+    joined.append(pieces[k].text.data(), pieces[k].text.size());
+    // A last text without a line end must not run into the next one.
+    if (joined.back() != '\n' && joined.back() != '\r') joined += '\n';
+  }
+  StoreBuilder builder(engine, file);
+  builder.capture(&fresh);
+  readRuleText(joined, builder);
+  return builder.clean() && fresh.size() == which.size();
+}
+
 std::string_view trimmed(std::string_view text) {
   const std::size_t b = text.find_first_not_of(" \t");
   if (b == std::string_view::npos) return {};
@@ -593,16 +611,8 @@ bool TransferEngine::loadSetAsideRules(const std::string& text, const std::strin
   }
   if (toRead.size() == count) return false;
   if (!toRead.empty()) {
-    std::string joined;
-    for (std::size_t k : toRead) {
-      joined.append(pieces[k].text.data(), pieces[k].text.size());
-      if (joined.back() != '\n' && joined.back() != '\r') joined += '\n';
-    }
     std::vector<std::unique_ptr<TRule>> fresh;
-    StoreBuilder builder(*this, file);
-    builder.capture(&fresh);
-    readRuleText(joined, builder);
-    if (!builder.clean() || fresh.size() != toRead.size()) return false;
+    if (!readPiecesApart(*this, pieces, toRead, file, fresh)) return false;
     for (std::size_t i = 0; i < toRead.size(); ++i) {
       TRule& r = *fresh[i];
       r.sourcetext.assign(pieces[toRead[i]].text.data(), pieces[toRead[i]].text.size());
@@ -701,15 +711,7 @@ bool TransferEngine::loadSetAsideInOrder(const std::string& text, const std::str
   }
   std::vector<std::unique_ptr<TRule>> fresh;
   if (!toRead.empty()) {
-    std::string joined;
-    for (std::size_t k : toRead) {
-      joined.append(pieces[k].text.data(), pieces[k].text.size());
-      if (joined.back() != '\n' && joined.back() != '\r') joined += '\n';
-    }
-    StoreBuilder builder(*this, file);
-    builder.capture(&fresh);
-    readRuleText(joined, builder);
-    if (!builder.clean() || fresh.size() != toRead.size()) return false;
+    if (!readPiecesApart(*this, pieces, toRead, file, fresh)) return false;
     for (std::size_t i = 0; i < toRead.size(); ++i) {
       TRule& r = *fresh[i];
       if (r.ruleid != sparerules[start + toRead[i]]->ruleid) return false;
@@ -929,16 +931,7 @@ bool TransferEngine::reloadUnchangedRules(const std::string& text, const std::st
   std::vector<std::unique_ptr<TRule>> fresh;
   std::vector<TRule*> ruleOfPiece(count, nullptr);
   if (!toRead.empty()) {
-    std::string joined;
-    for (std::size_t k : toRead) {
-      joined.append(pieces[k].text.data(), pieces[k].text.size());
-      // A last text without a line end must not run into the next one.
-      if (joined.back() != '\n' && joined.back() != '\r') joined += '\n';
-    }
-    StoreBuilder builder(*this, file);
-    builder.capture(&fresh);
-    readRuleText(joined, builder);
-    if (!builder.clean() || fresh.size() != toRead.size()) return false;
+    if (!readPiecesApart(*this, pieces, toRead, file, fresh)) return false;
     std::unordered_set<std::string> newIds;
     for (std::size_t i = 0; i < toRead.size(); ++i) {
       const std::size_t k = toRead[i];

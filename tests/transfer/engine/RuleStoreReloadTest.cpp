@@ -27,7 +27,7 @@ std::string FullSnapshot(const TransferEngine& e) {
   for (std::size_t n = 0; n < e.rules.size(); ++n) {
     const TRule& r = *e.rules[n];
     os << n << " " << r.ruleid << " " << r.file << ":" << r.line << " type " << r.type
-       << " score " << r.score << " spec " << r.specificity << "\n"
+       << " score " << r.score << " specificity " << r.specificity << "\n"
        << r;
   }
   for (std::size_t g = 0; g < e.parsegroups.size(); ++g) {
