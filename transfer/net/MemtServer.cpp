@@ -211,8 +211,9 @@ bool MemtServer::answerRequest(int connection, const std::string& line) {
     // The reply's "(" goes out at once and its line feed is held back, so
     // that a client closing its side during the work can be tried with it
     // (see proceed) while the reply stays the same text.
+    // The buffers may be full of earlier replies: the "(" can time out too.
     if (!NetLines::sendAll(connection, "(", error)) {
-      report(error + "; the client is gone, closing the connection");
+      report(error + "; the client is gone or does not read, closing the connection");
       return false;
     }
     connection_ = connection;
